@@ -1,7 +1,9 @@
 #include "fuzz/fuzz_support.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,11 +14,29 @@
 namespace thp::fuzz {
 namespace {
 
+constexpr std::string_view kPrefix = "thp-fuzz-";
+
+// libFuzzer ends some runs without the exit handlers: the directories of
+// processes that are gone are removed by the next one.
+void removeAbandoned(const std::filesystem::path& base) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(base, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+    std::error_code ignored;
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove_all(it->path(), ignored);
+  }
+}
+
 std::filesystem::path makeScratch() {
   std::error_code error;
   std::filesystem::path base = "/dev/shm";
   if (!std::filesystem::is_directory(base, error)) base = std::filesystem::temp_directory_path();
-  const auto path = base / ("thp-fuzz-" + std::to_string(::getpid()));
+  removeAbandoned(base);
+  const auto path = base / (std::string(kPrefix) + std::to_string(::getpid()));
   std::filesystem::remove_all(path, error);
   std::filesystem::create_directories(path);
   return path;
