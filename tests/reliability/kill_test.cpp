@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -32,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKills = 60;
 const SchoolSize kSchool{2000, 800, 300, 400, 30, 30000};
-constexpr std::size_t kSolucRecords = 60000;
+constexpr std::size_t kSolucRecords = 30000;  // a result document of about 4 MB
 
 std::mt19937 randomDelays() {
   std::random_device device;
@@ -127,7 +126,6 @@ class KillTest : public ::testing::Test {
     for (const auto& d : {htemp_, oldTables_, newTables_}) fs::create_directories(d);
     writeFile(oldDocument_, schoolDocument(kSchool, 0));
     writeFile(newDocument_, schoolDocument(kSchool, 1));
-    writeSoluc(htemp_ / "SOLUC.DBF", kSchool, kSolucRecords);
     // Both versions of the six tables, made now so that they carry today's
     // date as the killed runs do.
     ASSERT_EQ(runTool({"export", oldDocument_.string(), "--dir", oldTables_.string()}).exitCode, 0);
@@ -151,6 +149,7 @@ class KillTest : public ::testing::Test {
 
 TEST_F(KillTest, AKilledExportLeavesTheOldTablesOrTheNewOnes) {
   std::mt19937 random = randomDelays();
+  writeSoluc(htemp_ / "SOLUC.DBF", kSchool, 100);  // for the import that starts next
   const std::vector<std::string> exportNew = {"export", newDocument_.string(), "--dir",
                                               htemp_.string()};
   const auto fullRun = timeOf(exportNew);
@@ -197,13 +196,19 @@ TEST_F(KillTest, AKilledExportLeavesTheOldTablesOrTheNewOnes) {
 
 // The result document with its export date blanked, which differs by the
 // second the run began.
-std::string withoutTimestamp(const std::string& xml) {
-  static const std::regex stamp("fecha_exportacion=\"[^\"]*\"");
-  return std::regex_replace(xml, stamp, "fecha_exportacion=\"\"");
+std::string withoutTimestamp(std::string xml) {
+  const std::string attribute = "fecha_exportacion=\"";
+  const std::size_t start = xml.find(attribute);
+  if (start == std::string::npos) return xml;
+  const std::size_t value = start + attribute.size();
+  const std::size_t end = xml.find('"', value);
+  if (end != std::string::npos) xml.erase(value, end - value);
+  return xml;
 }
 
 TEST_F(KillTest, AKilledImportLeavesNoResultTheOldOneOrACompleteOne) {
   std::mt19937 random = randomDelays();
+  writeSoluc(htemp_ / "SOLUC.DBF", kSchool, kSolucRecords);
   copyTables(newTables_, htemp_);
   const Tree tablesBefore = snapshot(htemp_);
   const fs::path result = folder_ / "ResultadoHorvalnuevo.xml";
@@ -246,7 +251,7 @@ TEST_F(KillTest, AKilledImportLeavesNoResultTheOldOneOrACompleteOne) {
     // The next run finds no temporary file of the killed one once it is done.
     const Outcome next = runTool(importNew);
     ASSERT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_EQ(leftovers(snapshot(folder_)), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
     ++seen[state + (outcome.signal == SIGKILL ? "" : ", run ended first")];
     count("import kills survived");
   }

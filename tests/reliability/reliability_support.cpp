@@ -187,6 +187,13 @@ std::vector<std::string> differences(const Tree& before, const Tree& after) {
   return changed;
 }
 
+std::vector<std::string> leftovers(const std::filesystem::path& directory) {
+  Tree names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    names[fs::relative(entry.path(), directory).generic_string()];
+  return leftovers(names);
+}
+
 std::vector<std::string> leftovers(const Tree& tree) {
   std::vector<std::string> found;
   for (const auto& [name, bytes] : tree) {
@@ -292,8 +299,8 @@ std::string schoolDocument(const SchoolSize& size, int variant) {
     const std::string start = (hour < 10 ? "0" : "") + std::to_string(hour);
     const std::string end = (hour + 1 < 10 ? "0" : "") + std::to_string(hour + 1);
     xml += "<franjahoraria dia_semana=\"" + std::to_string(1 + i / 6 % 5) + "\" posicion=\"" +
-           std::to_string(1 + i % 6) + "\" hora_inicio=\"" + start + minutes +
-           "\" hora_final=\"" + end + minutes + "\"/>\n";
+           std::to_string(1 + i % 6) + "\" hora_inicio=\"" + start + minutes + "\" hora_final=\"" +
+           end + minutes + "\"/>\n";
   }
   xml += "</franjashorarias>\n<asignaturas>\n";
   for (std::size_t i = 0; i < size.assignments; ++i)

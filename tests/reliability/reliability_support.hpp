@@ -66,7 +66,9 @@ using Tree = std::map<std::string, std::string>;
 Tree snapshot(const std::filesystem::path& directory);
 // The paths whose content differs between two trees, or that only one has.
 std::vector<std::string> differences(const Tree& before, const Tree& after);
-// The files of a tree whose names are the tool's temporary or journal files.
+// The files under a directory whose names are the tool's temporary or
+// journal files.
+std::vector<std::string> leftovers(const std::filesystem::path& directory);
 std::vector<std::string> leftovers(const Tree& tree);
 
 // A process that holds an exclusive lock on a file, as the timetabling
