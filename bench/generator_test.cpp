@@ -16,24 +16,14 @@
 #include "formats/dbf/table.hpp"
 #include "import/import_run.hpp"
 #include "tests/support/scratch_dir.hpp"
+#include "tests/support/silent_interface.hpp"
 
 namespace thp::bench {
 namespace {
 
 using testsupport::readFile;
 using testsupport::ScratchDir;
-
-class QuietUi : public RunUserInterface {
- public:
-  explicit QuietUi(std::filesystem::path document) : document_(std::move(document)) {}
-  std::optional<std::filesystem::path> chooseExchangeDocument() override { return document_; }
-  void showMessage(std::string_view) override {}
-  void setBusy(bool) override {}
-  void closeDialog() override {}
-
- private:
-  std::filesystem::path document_;
-};
+using testsupport::SilentInterface;
 
 std::size_t noticesSaying(const exporter::ExportReport& report, exchange::Section section,
                           std::string_view words) {
@@ -113,7 +103,7 @@ TEST(GeneratedData, MidSizeDocumentExportsAndImportsAsPlanned) {
             soluc.records - soluc.deleted);
 
   DialogState state;
-  QuietUi ui(document);
+  SilentInterface ui(document);
   importer::ImportSettings importSettings;
   importSettings.workingDirectory = htemp;
   importSettings.decimalSeparator = '.';

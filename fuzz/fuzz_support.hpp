@@ -2,16 +2,16 @@
 
 // What the fuzz targets share: a scratch directory of their own, whole-file
 // reads and writes, the state of a directory, and a failed check that stops
-// the fuzzer with the input that caused it.
+// the fuzzer with the input that caused it; runs go through a silent
+// interface.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "formats/run_interface.hpp"
+#include "tests/support/silent_interface.hpp"
 
 namespace thp::fuzz {
 
@@ -29,17 +29,6 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& directo
 // Reports a broken promise and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void broken(std::string_view what);
 
-// A run's user interface that picks one document and says nothing.
-class SilentInterface : public RunUserInterface {
- public:
-  explicit SilentInterface(std::filesystem::path document) : document_(std::move(document)) {}
-  std::optional<std::filesystem::path> chooseExchangeDocument() override { return document_; }
-  void showMessage(std::string_view) override {}
-  void setBusy(bool) override {}
-  void closeDialog() override {}
-
- private:
-  std::filesystem::path document_;
-};
+using testsupport::SilentInterface;
 
 }  // namespace thp::fuzz
