@@ -1,5 +1,6 @@
 #include "export/export_run.hpp"
 
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -64,7 +65,11 @@ xml::ExchangeDocument readForExport(const std::filesystem::path& document) {
 
 ExportReport exportTables(const xml::ExchangeDocument& document,
                           const std::filesystem::path& directory, const ExportSettings& settings) {
-  if (!settings.checkOnly) tables::recoverInterruptedExport(directory);
+  std::optional<platform::DirectoryLock> hold;
+  if (!settings.checkOnly) {
+    hold = holdWorkingDirectory(directory);
+    tables::recoverInterruptedExport(directory);
+  }
   ExportReport report;
   TableSet tables(directory, dbf::today());
   ExportContext context{document, tables, settings.decimalSeparator, report, {}, {}};

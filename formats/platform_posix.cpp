@@ -17,18 +17,26 @@ namespace {
 
 std::string reason() { return std::strerror(errno); }
 
-}  // namespace
-
-std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("No se puede abrir " + displayPath(file) + ": " + reason());
+// Opens a file or directory and takes an exclusive flock on it without
+// waiting: the descriptor, or -1 when another holder has it.
+int lockExclusively(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) throw Error("No se puede abrir " + displayPath(path) + ": " + reason());
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK) return std::nullopt;
+    if (error == EWOULDBLOCK) return -1;
     errno = error;
-    throw Error("No se puede bloquear " + displayPath(file) + ": " + reason());
+    throw Error("No se puede bloquear " + displayPath(path) + ": " + reason());
   }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) {
+  const int fd = lockExclusively(file, O_RDONLY);
+  if (fd < 0) return std::nullopt;
   FileLock lock;
   lock.fd_ = fd;
   return lock;
@@ -49,6 +57,32 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 void FileLock::release() noexcept {
   if (fd_ >= 0) ::close(fd_);  // closing drops the flock
+  fd_ = -1;
+}
+
+std::optional<DirectoryLock> DirectoryLock::tryAcquire(const std::filesystem::path& directory) {
+  const int fd = lockExclusively(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return std::nullopt;
+  DirectoryLock lock;
+  lock.fd_ = fd;
+  return lock;
+}
+
+DirectoryLock::~DirectoryLock() { release(); }
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void DirectoryLock::release() noexcept {
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 

@@ -2,6 +2,10 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <functional>
+#include <string>
+#include <system_error>
+
 #include "error.hpp"
 #include "platform.hpp"
 
@@ -47,6 +51,51 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 void FileLock::release() noexcept {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
+}
+
+std::optional<DirectoryLock> DirectoryLock::tryAcquire(const std::filesystem::path& directory) {
+  // One mutex per directory of this session, named after its full path in
+  // lower case: the path may be longer than a name may be, so its hash.
+  std::error_code error;
+  std::wstring path = std::filesystem::weakly_canonical(directory, error).wstring();
+  if (error) throw Error("No se puede abrir " + displayPath(directory) + ": " + error.message());
+  CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+  const std::wstring name =
+      L"Local\\TransHorvalPladuna-" + std::to_wstring(std::hash<std::wstring>{}(path));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr)
+    throw Error("No se puede bloquear " + displayPath(directory) + ": " + reason());
+  // An abandoned mutex belonged to a run that ended without letting go: ours now.
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return std::nullopt;
+  }
+  DirectoryLock lock;
+  lock.mutex_ = mutex;
+  return lock;
+}
+
+DirectoryLock::~DirectoryLock() { release(); }
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : mutex_(other.mutex_) {
+  other.mutex_ = nullptr;
+}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    mutex_ = other.mutex_;
+    other.mutex_ = nullptr;
+  }
+  return *this;
+}
+
+void DirectoryLock::release() noexcept {
+  if (mutex_ == nullptr) return;
+  ReleaseMutex(static_cast<HANDLE>(mutex_));
+  CloseHandle(static_cast<HANDLE>(mutex_));
+  mutex_ = nullptr;
 }
 
 void syncFile(const std::filesystem::path& file) {

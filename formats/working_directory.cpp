@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "error.hpp"
 #include "platform.hpp"
@@ -41,6 +42,14 @@ std::filesystem::path requireWorkingDirectory(
   if (!std::filesystem::is_directory(directory, error))
     throw Error("No existe el directorio de trabajo " + platform::displayPath(directory));
   return directory;
+}
+
+platform::DirectoryLock holdWorkingDirectory(const std::filesystem::path& directory) {
+  auto lock = platform::DirectoryLock::tryAcquire(directory);
+  if (!lock)
+    throw Error("Otra ejecución de TransHorvalPladuna está trabajando en " +
+                platform::displayPath(directory) + "; espere a que termine y vuelva a intentarlo");
+  return std::move(*lock);
 }
 
 std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& directory,

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/platform.hpp"
+
 namespace thp {
 
 // Where the timetabling program keeps its tables: C:\HTEMP on Windows; elsewhere
@@ -15,6 +17,11 @@ std::filesystem::path defaultWorkingDirectory();
 // thp::Error when it does not exist; the tool never creates it.
 std::filesystem::path requireWorkingDirectory(
     const std::optional<std::filesystem::path>& override = std::nullopt);
+
+// Holds directory for one run that changes or reads the tables in it, so that
+// another run (the tool started twice) cannot replace them meanwhile. Throws
+// thp::Error naming the directory when another run holds it.
+platform::DirectoryLock holdWorkingDirectory(const std::filesystem::path& directory);
 
 // The entry of directory whose name equals name without regard to ASCII case,
 // preferring the exact spelling; nothing when there is none.

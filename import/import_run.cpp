@@ -243,6 +243,7 @@ ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
 
   {
     BusyScope busy(ui);
+    const auto hold = holdWorkingDirectory(solucFile->parent_path());
     tables::recoverInterruptedExport(solucFile->parent_path());
     ImportTables tables(*solucFile);
     const auto document =

@@ -164,6 +164,13 @@ TEST_F(FaultInjection, ATableHeldByAnotherProgramStopsTheImport) {
   }
 }
 
+TEST_F(FaultInjection, AWorkingDirectoryHeldByAnotherRunStopsBothRuns) {
+  const LockHolder holder(htemp_);  // as a run of the tool holds it
+  const std::string reason = "Otra ejecución de TransHorvalPladuna está trabajando en";
+  expectNothingChanged([&] { return exportDocument(changed_); }, htemp_, reason);
+  expectNothingChanged([&] { return importDocument(document_); }, htemp_, reason);
+}
+
 TEST_F(FaultInjection, AResultFolderOrDocumentThatCannotBeWrittenKeepsTheEarlierResult) {
   {
     const Immutable locked(folder_);

@@ -2,7 +2,8 @@
 // an import of a document of a few megabytes, again and again. After each kill
 // and the next start of the tool: every table is byte for byte the old one or
 // the new one, the six all of one run, no temporary file or journal is left,
-// and the result document is absent, the old one, or complete.
+// and the result document is absent, the old one, or complete. Likewise two
+// runs started at once in one directory never mix their work.
 //
 // The seed of the random delays is printed; THP_KILL_SEED repeats a run.
 #include <poll.h>
@@ -256,6 +257,59 @@ TEST_F(KillTest, AKilledImportLeavesNoResultTheOldOneOrACompleteOne) {
     count("import kills survived");
   }
   for (const auto& [what, n] : seen) std::cout << "  " << n << " kills: " << what << '\n';
+}
+
+// Two runs started at once in one working directory, as when the tool is
+// opened twice: the later is refused while the earlier works, and neither
+// disturbs the other's tables.
+TEST_F(KillTest, TwoRunsAtOnceInOneDirectoryNeverMixTheirWork) {
+  std::mt19937 random = randomDelays();
+  writeSoluc(htemp_ / "SOLUC.DBF", kSchool, 100);
+  const std::vector<std::string> exportNew = {"export", newDocument_.string(), "--dir",
+                                              htemp_.string()};
+  const std::vector<std::vector<std::string>> others = {
+      {"export", oldDocument_.string(), "--dir", htemp_.string()},
+      {"import", oldDocument_.string(), "--dir", htemp_.string()}};
+  const auto fullRun = timeOf(exportNew);
+  const auto refused = [](const Outcome& o) {
+    return o.exitCode == 1 &&
+           o.err.find("Otra ejecución de TransHorvalPladuna está trabajando en") !=
+               std::string::npos;
+  };
+
+  std::map<std::string, int> seen;
+  for (int round = 0; round < kKills / 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    copyTables(oldTables_, htemp_);
+    const bool secondExports = round % 2 == 0;
+    ToolProcess first(exportNew);
+    const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(fullRun);
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<long long>(0, limit.count())(random)));
+    ToolProcess second(others[secondExports ? 0 : 1]);
+    const Outcome secondEnd = second.wait();
+    const Outcome firstEnd = first.wait();
+
+    // Each run finished, or was refused for the other.
+    for (const Outcome* o : {&firstEnd, &secondEnd})
+      ASSERT_TRUE(o->exitCode == 0 || refused(*o)) << o->exitCode << ' ' << o->err;
+    ASSERT_FALSE(refused(firstEnd) && refused(secondEnd));
+    const Tree after = tablesIn(htemp_);
+    ASSERT_EQ(leftovers(after), std::vector<std::string>{});
+    if (secondExports && secondEnd.exitCode == 0 && firstEnd.exitCode == 0)
+      EXPECT_TRUE(after == oldSet_ || after == newSet_) << "the tables are not one run's set";
+    else if (firstEnd.exitCode == 0)
+      EXPECT_TRUE(after == newSet_) << "the finished export's tables are not in place";
+    else
+      EXPECT_TRUE(after == oldSet_) << "a refused export changed the tables";
+    fs::remove(folder_ / "ResultadoHorvalantiguo.xml");
+    ++seen[std::string(secondExports ? "export" : "import") + " beside an export: " +
+           (refused(firstEnd)    ? "the first refused"
+            : refused(secondEnd) ? "the second refused"
+                                 : "both finished")];
+    count("runs started beside another");
+  }
+  for (const auto& [what, n] : seen) std::cout << "  " << n << " rounds: " << what << '\n';
 }
 
 }  // namespace
