@@ -65,7 +65,7 @@ xml::ExchangeDocument readForExport(const std::filesystem::path& document) {
 
 ExportReport exportTables(const xml::ExchangeDocument& document,
                           const std::filesystem::path& directory, const ExportSettings& settings) {
-  std::optional<platform::DirectoryLock> hold;
+  std::optional<platform::FileLock> hold;
   if (!settings.checkOnly) {
     hold = holdWorkingDirectory(directory);
     tables::recoverInterruptedExport(directory);

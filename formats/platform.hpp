@@ -5,7 +5,8 @@
 #include <string>
 
 // The few operating-system calls the core needs, kept in one place so the rest
-// stays portable: exclusive file and directory locks, durable writes and atomic replacement.
+// stays portable: exclusive file and directory locks, durable writes and
+// atomic replacement.
 namespace thp::platform {
 
 // An exclusive lock on a file, held for the object's lifetime. On POSIX an
@@ -16,6 +17,12 @@ class FileLock {
   // Returns no lock when another holder has the file; throws thp::Error when
   // the file cannot be opened at all.
   static std::optional<FileLock> tryAcquire(const std::filesystem::path& file);
+
+  // The same for this tool's runs on a directory, so that two runs never work
+  // on one directory at once; other programs are not kept out by it. On POSIX
+  // a flock on the directory itself, which leaves no file behind; on Windows a
+  // named mutex, which excludes other processes.
+  static std::optional<FileLock> tryAcquireDirectory(const std::filesystem::path& directory);
 
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
@@ -28,33 +35,7 @@ class FileLock {
   void release() noexcept;
 #ifdef _WIN32
   void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
-};
-
-// An exclusive hold on a directory for this tool's runs, held for the object's
-// lifetime, so that two runs never work on one directory at once. Other
-// programs are not kept out by it. On POSIX an advisory flock on the directory
-// itself, which leaves no file behind, so two objects of one process exclude
-// each other as well; on Windows a named mutex, which excludes other processes.
-class DirectoryLock {
- public:
-  // Returns no lock when another holder has the directory; throws thp::Error
-  // when the directory cannot be opened at all.
-  static std::optional<DirectoryLock> tryAcquire(const std::filesystem::path& directory);
-
-  ~DirectoryLock();
-  DirectoryLock(DirectoryLock&& other) noexcept;
-  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-
- private:
-  DirectoryLock() = default;
-  void release() noexcept;
-#ifdef _WIN32
-  void* mutex_ = nullptr;
+  bool mutex_ = false;  // the handle is a directory's mutex, owned until released
 #else
   int fd_ = -1;
 #endif

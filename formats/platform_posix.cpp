@@ -42,6 +42,14 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
   return lock;
 }
 
+std::optional<FileLock> FileLock::tryAcquireDirectory(const std::filesystem::path& directory) {
+  const int fd = lockExclusively(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return std::nullopt;
+  FileLock lock;
+  lock.fd_ = fd;
+  return lock;
+}
+
 FileLock::~FileLock() { release(); }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -57,32 +65,6 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 void FileLock::release() noexcept {
   if (fd_ >= 0) ::close(fd_);  // closing drops the flock
-  fd_ = -1;
-}
-
-std::optional<DirectoryLock> DirectoryLock::tryAcquire(const std::filesystem::path& directory) {
-  const int fd = lockExclusively(directory, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return std::nullopt;
-  DirectoryLock lock;
-  lock.fd_ = fd;
-  return lock;
-}
-
-DirectoryLock::~DirectoryLock() { release(); }
-
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-void DirectoryLock::release() noexcept {
-  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 

@@ -35,25 +35,7 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
   return lock;
 }
 
-FileLock::~FileLock() { release(); }
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-void FileLock::release() noexcept {
-  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
-}
-
-std::optional<DirectoryLock> DirectoryLock::tryAcquire(const std::filesystem::path& directory) {
+std::optional<FileLock> FileLock::tryAcquireDirectory(const std::filesystem::path& directory) {
   // One mutex per directory of this session, named after its full path in
   // lower case: the path may be longer than a name may be, so its hash.
   std::error_code error;
@@ -71,31 +53,33 @@ std::optional<DirectoryLock> DirectoryLock::tryAcquire(const std::filesystem::pa
     CloseHandle(mutex);
     return std::nullopt;
   }
-  DirectoryLock lock;
-  lock.mutex_ = mutex;
+  FileLock lock;
+  lock.handle_ = mutex;
+  lock.mutex_ = true;
   return lock;
 }
 
-DirectoryLock::~DirectoryLock() { release(); }
+FileLock::~FileLock() { release(); }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : mutex_(other.mutex_) {
-  other.mutex_ = nullptr;
+FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_), mutex_(other.mutex_) {
+  other.handle_ = nullptr;
 }
 
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
+    handle_ = other.handle_;
     mutex_ = other.mutex_;
-    other.mutex_ = nullptr;
+    other.handle_ = nullptr;
   }
   return *this;
 }
 
-void DirectoryLock::release() noexcept {
-  if (mutex_ == nullptr) return;
-  ReleaseMutex(static_cast<HANDLE>(mutex_));
-  CloseHandle(static_cast<HANDLE>(mutex_));
-  mutex_ = nullptr;
+void FileLock::release() noexcept {
+  if (handle_ == nullptr) return;
+  if (mutex_) ReleaseMutex(static_cast<HANDLE>(handle_));
+  CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
 }
 
 void syncFile(const std::filesystem::path& file) {

@@ -44,8 +44,8 @@ std::filesystem::path requireWorkingDirectory(
   return directory;
 }
 
-platform::DirectoryLock holdWorkingDirectory(const std::filesystem::path& directory) {
-  auto lock = platform::DirectoryLock::tryAcquire(directory);
+platform::FileLock holdWorkingDirectory(const std::filesystem::path& directory) {
+  auto lock = platform::FileLock::tryAcquireDirectory(directory);
   if (!lock)
     throw Error("Otra ejecución de TransHorvalPladuna está trabajando en " +
                 platform::displayPath(directory) + "; espere a que termine y vuelva a intentarlo");

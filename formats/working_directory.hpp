@@ -21,7 +21,7 @@ std::filesystem::path requireWorkingDirectory(
 // Holds directory for one run that changes or reads the tables in it, so that
 // another run (the tool started twice) cannot replace them meanwhile. Throws
 // thp::Error naming the directory when another run holds it.
-platform::DirectoryLock holdWorkingDirectory(const std::filesystem::path& directory);
+platform::FileLock holdWorkingDirectory(const std::filesystem::path& directory);
 
 // The entry of directory whose name equals name without regard to ASCII case,
 // preferring the exact spelling; nothing when there is none.
