@@ -72,7 +72,8 @@ std::vector<std::string> leftovers(const std::filesystem::path& directory);
 std::vector<std::string> leftovers(const Tree& tree);
 
 // A process that holds an exclusive lock on a file, as the timetabling
-// program does on a table it has open, until the object goes.
+// program does on a table it has open, or on a directory, as a run of the tool
+// does on its working directory, until the object goes.
 class LockHolder {
  public:
   explicit LockHolder(const std::filesystem::path& file);
