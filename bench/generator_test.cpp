@@ -16,14 +16,12 @@
 #include "formats/dbf/table.hpp"
 #include "import/import_run.hpp"
 #include "tests/support/scratch_dir.hpp"
-#include "tests/support/silent_interface.hpp"
 
 namespace thp::bench {
 namespace {
 
 using testsupport::readFile;
 using testsupport::ScratchDir;
-using testsupport::SilentInterface;
 
 std::size_t noticesSaying(const exporter::ExportReport& report, exchange::Section section,
                           std::string_view words) {
@@ -102,13 +100,11 @@ TEST(GeneratedData, MidSizeDocumentExportsAndImportsAsPlanned) {
   EXPECT_EQ(dbf::Table::open(htemp / "SOLUC.DBF", dbf::Access::Shared).recordCount(),
             soluc.records - soluc.deleted);
 
-  DialogState state;
-  SilentInterface ui(document);
   importer::ImportSettings importSettings;
   importSettings.workingDirectory = htemp;
   importSettings.decimalSeparator = '.';
   importSettings.exportTimestamp = "01/01/2027 8:00:00";
-  const auto imported = importer::BImportarClick(state, ui, importSettings);
+  const auto imported = importer::importSolution(document, importSettings);
   ASSERT_EQ(imported.outcome, RunOutcome::Finished);
   EXPECT_EQ(imported.report.entries, soluc.entries);
 

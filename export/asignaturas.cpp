@@ -1,6 +1,6 @@
 // ASIGT: one record per teaching assignment whose subject is found, joined to
-// its group, subject and teacher as the earlier transforms of the run stored
-// them.
+// its group, subject and teacher by the identifiers the earlier transforms of
+// the run were given.
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -37,22 +37,24 @@ struct Fields {
         idprof(l.indexOf("IDPROF")) {}
 };
 
-// One of the run's new tables, opened exclusively and searchable by one field;
-// the index carries the values the assignments take from a found record.
+// One of the run's new tables, opened exclusively and searchable by the whole
+// identifier that its transform stored for each record, not by the field's
+// value, which a long identifier leaves cut: MATERIA00006 must not find the
+// record of MATERIA00005 because both are stored as MATERIA000. The index
+// carries the values the assignments take from a found record.
 class Lookup {
  public:
-  Lookup(const std::filesystem::path& file, std::string_view keyField,
+  Lookup(const std::filesystem::path& file, const std::vector<std::string>& identifiers,
          std::initializer_list<std::string_view> valueFields)
       : table_(dbf::Table::open(file, dbf::Access::Exclusive)),
-        width_(table_.fields()[table_.field(keyField)].length),
-        index_(table_, table_.field(keyField), fieldsOf(table_, valueFields)) {}
+        index_(table_, identifiers, fieldsOf(table_, valueFields)) {}
 
-  // The first record whose key equals the identifier as its field stores it
-  // (cut to the field's width). An empty identifier names no record.
-  // A found record carries the value fields, read by their place in valueFields.
+  // The first record whose identifier equals the given one exactly. An empty
+  // identifier names no record. A found record carries the value fields, read
+  // by their place in valueFields.
   std::optional<dbf::KeyIndex::Found> find(std::string_view identifier) const {
     if (identifier.empty()) return std::nullopt;
-    return index_.find(text::trimRight(text::left(identifier, width_)));
+    return index_.find(identifier);
   }
 
  private:
@@ -64,7 +66,6 @@ class Lookup {
   }
 
   dbf::Table table_;
-  std::size_t width_;
   dbf::KeyIndex index_;
 };
 
@@ -79,10 +80,12 @@ void ExportarAsignaturas(ExportContext& context) {
   const xml::Section& section = context.document.section(exchange::kAsignaturas);
   dbf::TableWriter& writer = context.tables.writer(kAsigt);
   if (sectionIsTaken(section)) {
-    const Lookup groups(context.tables.stagedFile(kGrupost), "IDGRUPO",
+    const Lookup groups(context.tables.stagedFile(kGrupost), context.identifiers[kGrupost],
                         {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "IDCURSO"});
-    const Lookup subjects(context.tables.stagedFile(kAsignomt), "IDASIG", {"COD", "CODTAREA"});
-    const Lookup teachers(context.tables.stagedFile(kProft), "IDPROF", {"ABREV"});
+    const Lookup subjects(context.tables.stagedFile(kAsignomt), context.identifiers[kAsignomt],
+                          {"COD", "CODTAREA"});
+    const Lookup teachers(context.tables.stagedFile(kProft), context.identifiers[kProft],
+                          {"ABREV"});
     static const Fields f(tables::asigt());
     dbf::RecordBuffer record(tables::asigt());
     for (std::size_t i = 0; i < section.size(); ++i) {
@@ -100,14 +103,15 @@ void ExportarAsignaturas(ExportContext& context) {
       const std::string_view subjectCode = subject ? subject->value(kCod) : "";
       if (subjectCode.empty()) {
         context.report.note(exchange::kAsignaturas, i, text::fromCp1252(subjectId),
-                            "omitida: su materia no está en ASIGNOMT");
+                            notice::kNoSubject, "omitida: su materia no está en ASIGNOMT");
         continue;
       }
       if (!group)
-        context.report.note(exchange::kAsignaturas, i, text::fromCp1252(groupId),
+        context.report.note(exchange::kAsignaturas, i, text::fromCp1252(groupId), notice::kNoGroup,
                             "escrita sin grupo: el grupo no está en GRUPOST");
       if (!teacher)
         context.report.note(exchange::kAsignaturas, i, text::fromCp1252(teacherId),
+                            notice::kNoTeacher,
                             "escrita sin profesor: el profesor no está en PROFT");
 
       record.clear();

@@ -48,6 +48,7 @@ void ExportarAulas(ExportContext& context) {
       const std::string code = roomCode(codes, own.empty() ? cut(name, 4) : own);
       if (code != own)
         context.report.note(exchange::kAulas, i, text::fromCp1252(own.empty() ? name : own),
+                            notice::kOtherCode,
                             "escrita con el código '" + text::fromCp1252(code) + "'");
       codes.add(code);
 
@@ -55,7 +56,9 @@ void ExportarAulas(ExportContext& context) {
       record.setText(f.abrev, code);
       record.setText(f.nombre, name);
       record.setIntegerFromText(f.maxalum, valueOf(section, i, a::capacidad_alumnos));
-      record.setText(f.idaula, valueOf(section, i, a::idaula));
+      const std::string identifier = valueOf(section, i, a::idaula);
+      noteCutIdentifier(context, exchange::kAulas, i, identifier, tables::aulat(), "IDAULA");
+      record.setText(f.idaula, identifier);
       writer.append(record);
     }
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/code_numbering.hpp"
 #include "export/export_report.hpp"
@@ -23,7 +25,18 @@ struct ExportContext {
   // compared exactly. New for every run, so every run rebuilds ASIGNOMT alike.
   ExactCodes ListaCodigos;
   ExactCodes ListaNombres;
+
+  // The identifier of each record written to ASIGNOMT, PROFT and GRUPOST, whole
+  // and in record order: the assignments are joined on these, since the tables
+  // hold only as much of an identifier as their field's width.
+  std::array<std::vector<std::string>, kTableCount> identifiers{};
 };
+
+// Reports an identifier longer than the field that stores it: the timetabling
+// program keeps only its first characters, and so will the result document.
+void noteCutIdentifier(ExportContext& context, exchange::Section section, std::size_t item,
+                       const std::string& identifier, const dbf::TableLayout& layout,
+                       std::string_view field);
 
 // A value of the document as the tables hold it: trimmed, in Windows-1252.
 inline std::string valueOf(const xml::Section& section, std::size_t item, std::size_t attribute) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/exchange_sections.hpp"
@@ -15,8 +16,21 @@ struct Notice {
   exchange::Section section;
   std::size_t position;    // 1-based, within the section's items in document order
   std::string identifier;  // the item's own code or identifier (UTF-8)
+  std::string_view code;   // what happened, for scripts: one of notice:: below
   std::string message;     // what happened (UTF-8, Spanish)
 };
+
+// The stable codes of what can happen to an element.
+namespace notice {
+inline constexpr std::string_view kLoneItem = "seccion_de_un_elemento";
+inline constexpr std::string_view kOtherCode = "codigo_cambiado";
+inline constexpr std::string_view kDuplicateSubject = "materia_repetida";
+inline constexpr std::string_view kCutIdentifier = "identificador_cortado";
+inline constexpr std::string_view kWeekdayOutOfRange = "dia_fuera_de_rango";
+inline constexpr std::string_view kNoSubject = "asignatura_sin_materia";
+inline constexpr std::string_view kNoGroup = "asignatura_sin_grupo";
+inline constexpr std::string_view kNoTeacher = "asignatura_sin_profesor";
+}  // namespace notice
 
 // The six tables in the order the export writes them.
 enum TableId : std::size_t {
@@ -34,8 +48,8 @@ struct ExportReport {
   std::vector<Notice> notices;
 
   void note(exchange::Section section, std::size_t index, std::string identifier,
-            std::string message) {
-    notices.push_back({section, index + 1, std::move(identifier), std::move(message)});
+            std::string_view code, std::string message) {
+    notices.push_back({section, index + 1, std::move(identifier), code, std::move(message)});
   }
 };
 

@@ -53,14 +53,42 @@ void noteLoneItems(const xml::ExchangeDocument& document, ExportReport& report) 
     const auto section = static_cast<exchange::Section>(s);
     if (document.section(section).size() == 1)
       report.note(section, 0, std::string(text::trim(document.section(section).value(0, 0))),
-                  "sin registro: la sección tiene un solo elemento");
+                  notice::kLoneItem, "sin registro: la sección tiene un solo elemento");
   }
+}
+
+// An export re-creates every table from the document, so one that is not an
+// exchange document would leave the timetabling program with empty tables.
+// The likeliest such document is a result document: it lies beside the
+// exchange document under a name that starts alike.
+void requireExportableSections(const xml::ExchangeDocument& document,
+                               const std::filesystem::path& file) {
+  const std::string unchanged = "No se ha cambiado ninguna tabla.";
+  exchange::requireCentroRoot(document, file, unchanged);
+  for (std::size_t s = 0; s < exchange::kSectionCount; ++s)
+    if (document.section(s).size() > 0) return;
+  const std::string display = platform::displayPath(file);
+  if (document.section(exchange::kSolucionHorario).size() > 0)
+    throw Error("El archivo " + display +
+                    " es un documento de resultado de TransHorvalPladuna (tiene "
+                    "solucion_horario), no el documento de intercambio que generó PLADUNA: "
+                    "elija el documento XML de PLADUNA. " +
+                    unchanged,
+                errors::kResultDocument);
+  throw Error("El archivo " + display +
+                  " no es un documento de intercambio de PLADUNA: no tiene ninguna de las "
+                  "secciones que se exportan (materias, profesores, aulas, grupos, "
+                  "franjashorarias, asignaturas). " +
+                  unchanged,
+              errors::kNotExchangeDocument);
 }
 
 }  // namespace
 
-xml::ExchangeDocument readForExport(const std::filesystem::path& document) {
-  return xml::ExchangeDocument::read(document, exchange::exportQueries(), {});
+xml::ExchangeDocument readForExport(const std::filesystem::path& file) {
+  xml::ExchangeDocument document = xml::ExchangeDocument::read(file, exchange::exportQueries(), {});
+  requireExportableSections(document, file);
+  return document;
 }
 
 ExportReport exportTables(const xml::ExchangeDocument& document,
@@ -72,7 +100,7 @@ ExportReport exportTables(const xml::ExchangeDocument& document,
   }
   ExportReport report;
   TableSet tables(directory, dbf::today());
-  ExportContext context{document, tables, settings.decimalSeparator, report, {}, {}};
+  ExportContext context{document, tables, settings.decimalSeparator, report, {}, {}, {}};
   noteLoneItems(document, report);
   ExportarMaterias(context);
   ExportarActividades(context);
@@ -85,34 +113,20 @@ ExportReport exportTables(const xml::ExchangeDocument& document,
   return report;
 }
 
-ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
+ExportReport exportLoaded(const xml::ExchangeDocument& document, const ExportSettings& settings) {
+  if (settings.checkOnly) {
+    ScratchDirectory scratch;
+    return exportTables(document, scratch.path(), settings);
+  }
+  return exportTables(document, requireWorkingDirectory(settings.workingDirectory), settings);
+}
+
+ExportResult exportDocument(const std::filesystem::path& exchangeDocument,
                             const ExportSettings& settings) {
   ExportResult result;
-  if (auto chosen = ui.chooseExchangeDocument()) state.FicheroXML = *chosen;
-  if (!fileExists(state.FicheroXML)) {
-    ui.showMessage("No existe archivo");
-    if (state.ModoIntegrado) {
-      state.CodigoResultado = -1;
-      ui.closeDialog();
-    }
-    return result;
-  }
-
-  const xml::ExchangeDocument document = readForExport(state.FicheroXML);
-  {
-    BusyScope busy(ui);
-    if (settings.checkOnly) {
-      ScratchDirectory scratch;
-      result.report = exportTables(document, scratch.path(), settings);
-    } else {
-      result.report =
-          exportTables(document, requireWorkingDirectory(settings.workingDirectory), settings);
-    }
-  }
-  state.CodigoResultado = 1;
+  if (!fileExists(exchangeDocument)) return result;
+  result.report = exportLoaded(readForExport(exchangeDocument), settings);
   result.outcome = RunOutcome::Finished;
-  ui.showMessage("Proceso finalizado");
-  if (state.ModoIntegrado) ui.closeDialog();
   return result;
 }
 

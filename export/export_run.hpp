@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "export/export_report.hpp"
-#include "formats/run_interface.hpp"
+#include "formats/run_outcome.hpp"
 #include "formats/xml/exchange_document.hpp"
 
 namespace thp::exporter {
@@ -22,7 +22,9 @@ struct ExportResult {
   ExportReport report;
 };
 
-// Reads the sections the export needs from an exchange document.
+// Reads the sections the export needs from an exchange document. Throws
+// thp::Error when the file is not an exchange document: its root is not
+// `centro`, or it has none of the six sections (a result document, for one).
 xml::ExchangeDocument readForExport(const std::filesystem::path& document);
 
 // Builds the six tables from a loaded document into `directory` and replaces
@@ -30,11 +32,14 @@ xml::ExchangeDocument readForExport(const std::filesystem::path& document);
 ExportReport exportTables(const xml::ExchangeDocument& document,
                           const std::filesystem::path& directory, const ExportSettings& settings);
 
-// The export run behind the dialog's export button: asks for the exchange
-// document, rebuilds the six tables from it and reports "Proceso finalizado".
-// A missing document is reported as "No existe archivo". Errors are thrown as
-// thp::Error; every table then keeps what it held before the run.
-ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
+// Rebuilds the six tables from a loaded document (or only checks that it can,
+// with settings.checkOnly).
+ExportReport exportLoaded(const xml::ExchangeDocument& document, const ExportSettings& settings);
+
+// The whole export of an exchange document. A missing document is its own
+// outcome. Errors are thrown as thp::Error; every table then keeps what it
+// held before the run.
+ExportResult exportDocument(const std::filesystem::path& exchangeDocument,
                             const ExportSettings& settings);
 
 }  // namespace thp::exporter

@@ -71,6 +71,7 @@ void ExportarFranjas(ExportContext& context) {
       const std::string periodText = std::to_string(period);
       if (weekdayName(day).empty())
         context.report.note(exchange::kFranjas, i, dayText + "/" + periodText,
+                            notice::kWeekdayOutOfRange,
                             "día de la semana fuera de 1 a 7: TEXTODIA queda vacío");
 
       record.clear();

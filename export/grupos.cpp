@@ -45,7 +45,7 @@ void ExportarGrupos(ExportContext& context) {
       const std::string own = valueOf(section, i, a::codigo);
       const std::string code = groupCode(codes, own);
       if (code != own)
-        context.report.note(exchange::kGrupos, i, text::fromCp1252(own),
+        context.report.note(exchange::kGrupos, i, text::fromCp1252(own), notice::kOtherCode,
                             "escrito con el código '" + text::fromCp1252(code) + "'");
       codes.add(code);
 
@@ -55,10 +55,15 @@ void ExportarGrupos(ExportContext& context) {
       record.setText(f.curso, valueOf(section, i, a::curso));
       record.setText(f.grupo, valueOf(section, i, a::cgrupo));
       record.setText(f.marco, "0");
-      record.setText(f.idgrupo, valueOf(section, i, a::idgrupo));
-      record.setText(f.idcurso, valueOf(section, i, a::idcurso));
+      const std::string identifier = valueOf(section, i, a::idgrupo);
+      const std::string course = valueOf(section, i, a::idcurso);
+      noteCutIdentifier(context, exchange::kGrupos, i, identifier, tables::grupost(), "IDGRUPO");
+      noteCutIdentifier(context, exchange::kGrupos, i, course, tables::grupost(), "IDCURSO");
+      record.setText(f.idgrupo, identifier);
+      record.setText(f.idcurso, course);
       record.setText(f.descrip, valueOf(section, i, a::nombre));
       writer.append(record);
+      context.identifiers[kGrupost].push_back(identifier);
     }
   }
   context.tables.finish(kGrupost);

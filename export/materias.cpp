@@ -58,14 +58,14 @@ void exportCatalogue(ExportContext& context, Pass pass) {
       candidate = first10;
     }
     if (context.ListaCodigos.contains(candidate)) {
-      context.report.note(exchange::kMaterias, i, text::fromCp1252(code),
+      context.report.note(exchange::kMaterias, i, text::fromCp1252(code), notice::kDuplicateSubject,
                           "omitida: su nombre y su código '" + text::fromCp1252(candidate) +
                               "' ya están en ASIGNOMT");
       continue;
     }
     context.ListaCodigos.add(candidate);
     if (candidate != code)
-      context.report.note(exchange::kMaterias, i, text::fromCp1252(code),
+      context.report.note(exchange::kMaterias, i, text::fromCp1252(code), notice::kOtherCode,
                           "escrita con el código '" + text::fromCp1252(candidate) + "'");
 
     record.clear();
@@ -79,8 +79,11 @@ void exportCatalogue(ExportContext& context, Pass pass) {
       record.setText(f.codtarea, candidate);
       record.setBoolean(f.estarea, true);
     }
-    record.setText(f.idasig, valueOf(section, i, a::idmateria));
+    const std::string identifier = valueOf(section, i, a::idmateria);
+    noteCutIdentifier(context, exchange::kMaterias, i, identifier, tables::asignomt(), "IDASIG");
+    record.setText(f.idasig, identifier);
     writer.append(record);
+    context.identifiers[kAsignomt].push_back(identifier);
   }
 }
 

@@ -33,7 +33,7 @@ void ExportarProfesores(ExportContext& context) {
       std::string code = cut(own, kCodeWidth);
       if (codes.contains(code)) code = codes.firstFreeNumbered(code, 9);
       if (code != own)
-        context.report.note(exchange::kProfesores, i, text::fromCp1252(own),
+        context.report.note(exchange::kProfesores, i, text::fromCp1252(own), notice::kOtherCode,
                             "escrito con el código '" + text::fromCp1252(code) + "'");
       codes.add(code);
 
@@ -43,8 +43,11 @@ void ExportarProfesores(ExportContext& context) {
                                    valueOf(section, i, a::apellido1) + " " +
                                    valueOf(section, i, a::apellido2));
       record.setText(f.dni, valueOf(section, i, a::documento));
-      record.setText(f.idprof, valueOf(section, i, a::idprofesor));
+      const std::string identifier = valueOf(section, i, a::idprofesor);
+      noteCutIdentifier(context, exchange::kProfesores, i, identifier, tables::proft(), "IDPROF");
+      record.setText(f.idprof, identifier);
       writer.append(record);
+      context.identifiers[kProft].push_back(identifier);
     }
   }
   context.tables.finish(kProft);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace thp {
 
@@ -9,9 +10,15 @@ namespace thp {
 // A message may quote a value from a damaged file: its control characters
 // other than tab and line ends show as '?', since what() would end at a NUL
 // and lose the rest of the message, the file's name with it.
+//
+// Its code says what kind of error it is, for scripts that read the report;
+// one of errors:: below.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(printable(message)) {}
+  explicit Error(const std::string& message, std::string_view code = "error")
+      : std::runtime_error(printable(message)), code_(code) {}
+
+  std::string_view code() const { return code_; }
 
  private:
   static std::string printable(std::string message) {
@@ -21,6 +28,13 @@ class Error : public std::runtime_error {
     }
     return message;
   }
+  std::string_view code_;  // always a literal
 };
+
+namespace errors {
+inline constexpr std::string_view kGeneral = "error";
+inline constexpr std::string_view kNotExchangeDocument = "no_es_documento_de_intercambio";
+inline constexpr std::string_view kResultDocument = "es_documento_de_resultado";
+}  // namespace errors
 
 }  // namespace thp

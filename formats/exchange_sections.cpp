@@ -1,5 +1,8 @@
 #include "formats/exchange_sections.hpp"
 
+#include "formats/error.hpp"
+#include "formats/platform.hpp"
+
 namespace thp::exchange {
 
 const std::vector<xml::SectionQuery>& exportQueries() {
@@ -14,6 +17,7 @@ const std::vector<xml::SectionQuery>& exportQueries() {
        {"dia_semana", "posicion", "hora_inicio", "hora_final"}},
       {{"centro", "asignaturas", "dasignatura"},
        {"cgrupo", "casig", "cprofe", "conexion", "nhoras"}},
+      {{"centro", "solucion_horario"}, {}},
   };
   return queries;
 }
@@ -27,6 +31,17 @@ const std::vector<std::string>& headerAttributes() {
 std::string sectionName(Section section) {
   const auto& path = exportQueries()[section].path;
   return path[1] + "/" + path[2];
+}
+
+void requireCentroRoot(const xml::ExchangeDocument& document, const std::filesystem::path& file,
+                       const std::string& unchanged) {
+  if (document.rootIsCentro()) return;
+  const std::string root = document.rootName() == "centro"
+                               ? "su elemento raíz <centro> pertenece a un espacio de nombres"
+                               : "su elemento raíz es <" + document.rootName() + ">, no <centro>";
+  throw Error("El archivo " + platform::displayPath(file) +
+                  " no es un documento de intercambio de PLADUNA: " + root + ". " + unchanged,
+              errors::kNotExchangeDocument);
 }
 
 }  // namespace thp::exchange

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,21 @@ namespace header {
 enum : std::size_t { codigo_interno, nombre, curso, version };
 }
 
-// The queries for the six sections, indexed by Section.
+// The queries for the six sections, indexed by Section, then that of the
+// result document's solucion_horario, which tells a result document picked by
+// mistake from an exchange document.
 const std::vector<xml::SectionQuery>& exportQueries();
+inline constexpr std::size_t kSolucionHorario = kSectionCount;
 
 // The header attributes of the root `centro`, indexed as in `header`.
 const std::vector<std::string>& headerAttributes();
 
 // The container and item names of a section, for messages ("materias/dmateria").
 std::string sectionName(Section section);
+
+// Throws thp::Error (errors::kNotExchangeDocument) unless the document's root
+// is `centro` without a namespace; `unchanged` says what the refusal spared.
+void requireCentroRoot(const xml::ExchangeDocument& document, const std::filesystem::path& file,
+                       const std::string& unchanged);
 
 }  // namespace thp::exchange

@@ -166,6 +166,10 @@ std::string formatFixed(double value, int decimals, char decimalSeparator) {
 }
 
 std::string formatShortest(double value, char decimalSeparator) {
+  // A whole value is written with no decimals and no exponent ("1", "10",
+  // "100000000000000000000"), as the period number a reader expects.
+  if (std::isfinite(value) && value == std::trunc(value))
+    return formatFixed(value == 0 ? 0.0 : value, 0, decimalSeparator);
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string out(buffer, ec == std::errc{} ? end : buffer);

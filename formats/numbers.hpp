@@ -31,7 +31,8 @@ double toDouble(std::string_view cp1252, char decimalSeparator);
 // A number as text with the given count of decimals and decimal separator.
 std::string formatFixed(double value, int decimals, char decimalSeparator);
 
-// A number in its shortest exact form, with the given decimal separator.
+// A number in its shortest exact form, with the given decimal separator; a
+// whole number with no decimals at all.
 std::string formatShortest(double value, char decimalSeparator);
 
 }  // namespace thp::numbers

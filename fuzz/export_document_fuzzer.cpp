@@ -51,11 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   thp::fuzz::writeFile(w.document, data, size);
   std::optional<thp::exporter::ExportReport> report;
   try {
-    const auto document = thp::exporter::readForExport(w.document);
     thp::exporter::ExportSettings settings;
     settings.workingDirectory = w.tables;
     settings.decimalSeparator = ',';
-    report = thp::exporter::exportTables(document, w.tables, settings);
+    report = thp::exporter::exportDocument(w.document, settings).report;
   } catch (const thp::Error& error) {
     if (std::string(error.what()).empty()) broken("an error without a message");
   }

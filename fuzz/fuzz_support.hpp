@@ -2,16 +2,13 @@
 
 // What the fuzz targets share: a scratch directory of their own, whole-file
 // reads and writes, the state of a directory, and a failed check that stops
-// the fuzzer with the input that caused it; runs go through a silent
-// interface.
+// the fuzzer with the input that caused it.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include "tests/support/silent_interface.hpp"
 
 namespace thp::fuzz {
 
@@ -28,7 +25,5 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& directo
 
 // Reports a broken promise and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void broken(std::string_view what);
-
-using testsupport::SilentInterface;
 
 }  // namespace thp::fuzz

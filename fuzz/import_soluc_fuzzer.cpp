@@ -57,13 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<thp::importer::ImportResult> result;
   try {
-    thp::DialogState state;
-    thp::fuzz::SilentInterface ui(w.document);
     thp::importer::ImportSettings settings;
     settings.workingDirectory = w.tables;
     settings.decimalSeparator = ',';
     settings.exportTimestamp = kTimestamp;
-    result = thp::importer::BImportarClick(state, ui, settings);
+    result = thp::importer::importSolution(w.document, settings);
   } catch (const thp::Error& error) {
     if (std::string(error.what()).find(w.folder.string()) == std::string::npos)
       broken(std::string("an error that names no file: ") + error.what());

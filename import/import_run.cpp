@@ -18,10 +18,6 @@
 namespace thp::importer {
 namespace {
 
-constexpr const char* kReminder =
-    "Deberá Abrir el fichero XML de PLADUNA,\r\ndesde el cual realizó la Importación a Horvalen";
-constexpr const char* kMissingInput = "No existe archivo XML o Solución.";
-
 bool fileExists(const std::filesystem::path& file) {
   std::error_code error;
   return !file.empty() && std::filesystem::is_regular_file(file, error);
@@ -136,11 +132,12 @@ class SolutionWriter {
     const dbf::Table& soluc = t_.soluc;
     const std::int32_t day = soluc.integer(record, s_.dia);
     if (day == 0 || soluc.number(record, s_.hora, separator_) == 0.0)
-      return skip(record, "sin entrada: día u hora 0");
+      return note(record, notice::kNoDayOrHour, "sin entrada: día u hora 0");
 
     const std::string_view subjectCode = soluc.rawText(record, s_.asig);
     const auto subject = subjects_.find(subjectCode);
-    if (!subject) return skip(record, "sin entrada: la materia no está en ASIGNOMT");
+    if (!subject)
+      return note(record, notice::kNoSubject, "sin entrada: la materia no está en ASIGNOMT");
     const std::string_view subjectRaw = subject->value(idasig_);
     const std::string subjectId = text::fromCp1252(subjectRaw);
 
@@ -149,16 +146,16 @@ class SolutionWriter {
       group = utf8(*found, idgrupo_);
       course = utf8(*found, idcurso_);
     } else {
-      note(record, "entrada sin grupo: el grupo no está en GRUPOST");
+      note(record, notice::kNoGroup, "entrada sin grupo: el grupo no está en GRUPOST");
     }
     if (const auto found = teachers_.find(soluc.rawText(record, s_.prof)))
       teacher = utf8(*found, idprof_);
     else
-      note(record, "entrada sin profesor: el profesor no está en PROFT");
+      note(record, notice::kNoTeacher, "entrada sin profesor: el profesor no está en PROFT");
     if (const auto found = rooms_.find(soluc.rawText(record, s_.aula)))
       room = utf8(*found, idaula_);
     else
-      note(record, "entrada sin aula: el aula no está en AULAT");
+      note(record, notice::kNoRoom, "entrada sin aula: el aula no está en AULAT");
 
     const std::string task = mapTask(soluc.rawText(record, s_.tarea));
     std::string activity;
@@ -203,10 +200,9 @@ class SolutionWriter {
            " " + part("ASIG", s_.asig) + " " + part("TAREA", s_.tarea) + " " +
            part("PROF", s_.prof) + " " + part("AULA", s_.aula);
   }
-  void note(std::size_t record, std::string message) {
-    report_.notices.push_back({record + 1, codesOf(record), std::move(message)});
+  void note(std::size_t record, std::string_view code, std::string message) {
+    report_.notices.push_back({record + 1, codesOf(record), code, std::move(message)});
   }
-  void skip(std::size_t record, std::string message) { note(record, std::move(message)); }
 
   ImportTables& t_;
   SolucFields s_;
@@ -226,28 +222,24 @@ std::filesystem::path resultDocumentPath(const std::filesystem::path& exchangeDo
          (std::filesystem::path("ResultadoHorval").native() + exchangeDocument.filename().native());
 }
 
-ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
+bool importInputsExist(const std::filesystem::path& exchangeDocument,
+                       const ImportSettings& settings) {
+  return fileExists(exchangeDocument) && solutionTable(settings).has_value();
+}
+
+ImportResult importSolution(const std::filesystem::path& exchangeDocument,
                             const ImportSettings& settings) {
   ImportResult result;
-  ui.showMessage(kReminder);
-  if (auto chosen = ui.chooseExchangeDocument()) state.FicheroXML = *chosen;
   const auto solucFile = solutionTable(settings);
-  if (!fileExists(state.FicheroXML) || !solucFile) {
-    ui.showMessage(kMissingInput);
-    if (state.ModoIntegrado) {
-      state.CodigoResultado = -1;
-      ui.closeDialog();
-    }
-    return result;
-  }
-
+  if (!fileExists(exchangeDocument) || !solucFile) return result;
   {
-    BusyScope busy(ui);
     const auto hold = holdWorkingDirectory(solucFile->parent_path());
     tables::recoverInterruptedExport(solucFile->parent_path());
     ImportTables tables(*solucFile);
     const auto document =
-        xml::ExchangeDocument::read(state.FicheroXML, {}, exchange::headerAttributes());
+        xml::ExchangeDocument::read(exchangeDocument, {}, exchange::headerAttributes());
+    exchange::requireCentroRoot(document, exchangeDocument,
+                                "No se ha escrito ningún documento de resultado.");
     namespace h = exchange::header;
     const std::string timestamp =
         settings.exportTimestamp ? *settings.exportTimestamp : platform::localDateTimeNow();
@@ -261,7 +253,7 @@ ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
                                                  {"fecha_exportacion", timestamp},
                                                  {"version", version}}};
 
-    result.report.resultDocument = resultDocumentPath(state.FicheroXML);
+    result.report.resultDocument = resultDocumentPath(exchangeDocument);
     // With the tables held no other import is writing this result document:
     // what is left of one that was killed goes.
     StagedFile::removeLeftovers(result.report.resultDocument);
@@ -273,10 +265,7 @@ ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
       entries.write(record);
     writer.commit();
   }
-  state.CodigoResultado = 1;
   result.outcome = RunOutcome::Finished;
-  ui.showMessage("Proceso finalizado");
-  if (state.ModoIntegrado) ui.closeDialog();
   return result;
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libxml2-dev libgtest-dev libgmock-dev googletest
+  libxml2-dev libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   libxml2-utils python3 python3-dbfread
   fp-compiler fp-units-db fp-units-fcl
   locales

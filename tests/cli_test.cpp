@@ -10,6 +10,9 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/scratch_dir.hpp"
 
@@ -115,13 +118,15 @@ TEST_F(CliTest, CheckReportsTheSameAndWritesNothing) {
 TEST_F(CliTest, MissingInputsExitWithTwo) {
   Outcome outcome = run("export '" + (dir_ / "none.xml").string() + "' --dir " + htemp());
   EXPECT_EQ(outcome.exitCode, 2);
-  EXPECT_EQ(outcome.out, "No existe archivo\n");
+  EXPECT_EQ(outcome.err, "No existe archivo\n");
+  EXPECT_EQ(outcome.out, "");
   EXPECT_TRUE(tables().empty());
 
   const fs::path document = write("centro.xml", kDocument);
   outcome = run("import '" + document.string() + "' --dir " + htemp());
   EXPECT_EQ(outcome.exitCode, 2);
-  EXPECT_EQ(outcome.out, "No existe archivo XML o Solución.\n");
+  EXPECT_EQ(outcome.err, "No existe archivo XML o Solución.\n");
+  EXPECT_EQ(outcome.out, "");
   EXPECT_FALSE(fs::exists(dir_ / "ResultadoHorvalcentro.xml"));
 }
 
@@ -141,6 +146,111 @@ TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("No existe el directorio de trabajo"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+// Documents that are not exchange documents: an export would re-create every
+// table empty, an import would write an empty result. Each is refused with its
+// reason, through export, check and import, and nothing on disk changes.
+TEST_F(CliTest, WhatIsNotAnExchangeDocumentChangesNothing) {
+  const fs::path good = write("centro.xml", kDocument);
+  ASSERT_EQ(run("export '" + good.string() + "' --dir " + htemp()).exitCode, 0);
+  fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
+  ASSERT_EQ(run("import '" + good.string() + "' --dir " + htemp()).exitCode, 0);
+  const fs::path result = dir_ / "ResultadoHorvalcentro.xml";
+  const auto tablesBefore = tables();
+
+  const struct {
+    const char* file;
+    std::string content;
+    const char* reason;
+    bool importRefuses;
+  } cases[] = {
+      {"horario.xml", "<?xml version='1.0'?><horario><materias/></horario>",
+       "su elemento raíz es <horario>, no <centro>", true},
+      {"ns.xml", "<centro xmlns='urn:otro'><materias><dmateria/><dmateria/></materias></centro>",
+       "su elemento raíz <centro> pertenece a un espacio de nombres", true},
+      {"prefijo.xml", "<p:centro xmlns:p='urn:otro'/>", "su elemento raíz es <p:centro>", true},
+      {"vacio.xml", "<centro nombre='IES'><alumnos><alumno/></alumnos></centro>",
+       "no tiene ninguna de las secciones", false},
+      {"ResultadoHorvalcentro.xml", readFile(result), "es un documento de resultado", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path document =
+        c.file == std::string("ResultadoHorvalcentro.xml") ? result : write(c.file, c.content);
+    const fs::path earlier = document.parent_path() / ("ResultadoHorval" + std::string(c.file));
+    write(earlier.filename().string(), "<anterior/>");
+    const std::string earlierBytes = readFile(earlier);
+    for (const char* command : {"export", "check", "import"}) {
+      SCOPED_TRACE(command);
+      const bool import = std::string(command) == "import";
+      if (import && !c.importRefuses) continue;
+      const Outcome outcome = run(std::string(command) + " '" + document.string() + "'" +
+                                  (std::string(command) == "check" ? "" : " --dir " + htemp()));
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_NE(outcome.err.find(document.string()), std::string::npos) << outcome.err;
+      EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+      EXPECT_EQ(tables(), tablesBefore);
+      EXPECT_EQ(readFile(earlier), earlierBytes);
+    }
+  }
+}
+
+// With --json standard output carries exactly one JSON document, whatever the
+// outcome; standard error stays empty.
+TEST_F(CliTest, JsonReportsEveryOutcome) {
+  const fs::path good = write("centro.xml", kDocument);
+  const fs::path other = write("otro.xml", "<horario/>");
+  const std::string dir = " --dir " + htemp();
+  const auto json = [&](const std::string& arguments, int exitCode) {
+    const Outcome outcome = run(arguments + " --json");
+    EXPECT_EQ(outcome.exitCode, exitCode) << arguments;
+    EXPECT_EQ(outcome.err, "") << arguments;
+    return nlohmann::json::parse(outcome.out);  // throws unless it is one JSON document
+  };
+
+  auto report = json("export '" + good.string() + "'" + dir, 0);
+  EXPECT_EQ(report["orden"], "export");
+  EXPECT_EQ(report["resultado"], "finalizado");
+  EXPECT_EQ(report["mensaje"], "Proceso finalizado");
+  EXPECT_EQ(report["registros"]["ASIGNOMT"], 2);
+  EXPECT_EQ(report["registros"]["ASIGT"], 1);
+  EXPECT_EQ(report["avisos"][0], (nlohmann::json{{"seccion", "materias/dmateria"},
+                                                 {"posicion", 2},
+                                                 {"identificador", "MAT"},
+                                                 {"codigo", "codigo_cambiado"},
+                                                 {"texto", "escrita con el código 'MAT1'"}}));
+  std::vector<std::string> codes;
+  for (const auto& notice : report["avisos"]) codes.push_back(notice["codigo"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"codigo_cambiado", "asignatura_sin_grupo",
+                                             "asignatura_sin_profesor", "asignatura_sin_materia"}));
+  EXPECT_EQ(json("check '" + good.string() + "'", 0)["registros"], report["registros"]);
+
+  fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
+  report = json("import '" + good.string() + "'" + dir, 0);
+  EXPECT_EQ(report["orden"], "import");
+  EXPECT_EQ(report["documento_resultado"], (dir_ / "ResultadoHorvalcentro.xml").string());
+  EXPECT_TRUE(report["entradas"].is_number());
+  EXPECT_FALSE(report["avisos"].empty());
+  EXPECT_EQ(report["avisos"][0]["codigo"], "registro_sin_materia");
+  EXPECT_TRUE(report["avisos"][0]["registro"].is_number());
+
+  report = json("export '" + (dir_ / "no.xml").string() + "'" + dir, 2);
+  EXPECT_EQ(report["resultado"], "falta_entrada");
+  EXPECT_EQ(report["error"]["texto"], "No existe archivo");
+  report = json("export '" + other.string() + "'" + dir, 1);
+  EXPECT_EQ(report["resultado"], "error");
+  EXPECT_EQ(report["error"]["codigo"], "no_es_documento_de_intercambio");
+  report = json("import '" + other.string() + "'" + dir, 1);
+  EXPECT_EQ(report["error"]["codigo"], "no_es_documento_de_intercambio");
+  report = json("export '" + good.string() + "' --dir '" + (dir_ / "nada").string() + "'", 1);
+  EXPECT_EQ(report["error"]["codigo"], "error");
+  EXPECT_NE(report["mensaje"].get<std::string>().find("No existe el directorio"),
+            std::string::npos);
+  report = json("export", 64);
+  EXPECT_EQ(report["resultado"], "uso_incorrecto");
+  EXPECT_TRUE(report["orden"].is_null());
 }
 
 TEST_F(CliTest, SampleExportsAndImportsInASpanishLocale) {

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace thp::cli {
@@ -13,7 +15,15 @@ struct Invocation {
   Command command = Command::Help;
   std::filesystem::path document;
   std::optional<std::filesystem::path> directory;
+  bool json = false;  // the report as one JSON document on standard output
 };
+
+// The command's word as the user types it ("export"); empty for help and version.
+std::string_view commandWord(Command command);
+
+// Whether the arguments ask for a JSON report, read before they are checked so
+// that even a usage error is reported as JSON.
+bool asksForJson(const std::vector<std::string>& arguments);
 
 // Exit codes of the command-line tool.
 inline constexpr int kExitDone = 0;
@@ -24,8 +34,10 @@ inline constexpr int kExitUsage = 64;
 // Reads the arguments after the program name; throws UsageError.
 Invocation parseArguments(const std::vector<std::string>& arguments);
 
-struct UsageError {
-  std::string message;
+// Arguments the tool does not take; the message says which (UTF-8, Spanish).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 std::string usageText();

@@ -1,70 +1,81 @@
 // transhorval: the export and the import from the command line, for scripts,
-// batches and tests.
-#include <cstdio>
+// batches and tests. "Proceso finalizado" and the report of a finished run go
+// to standard output, the message of a run that did not finish to standard
+// error; with --json standard output carries one JSON document instead.
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/command_line.hpp"
+#include "app/cli/json_report.hpp"
+#include "app/flow/dialog_runs.hpp"
+#include "app/flow/run_report.hpp"
 #include "export/export_run.hpp"
 #include "formats/error.hpp"
-#include "formats/exchange_sections.hpp"
 #include "formats/numbers.hpp"
-#include "formats/platform.hpp"
 #include "import/import_run.hpp"
 
 namespace {
 
 using namespace thp;
 
-// The runs' user interface on a terminal: the document comes from the
-// arguments, messages go to standard output.
-class ConsoleInterface : public RunUserInterface {
+// Where a run's ending goes: plain text for a person, or JSON for a script.
+class Output {
  public:
-  explicit ConsoleInterface(std::filesystem::path document) : document_(std::move(document)) {}
-  std::optional<std::filesystem::path> chooseExchangeDocument() override { return document_; }
-  void showMessage(std::string_view message) override {
-    if (quietReminder_ && message.find("Deberá Abrir") == 0) return;
-    std::cout << message << '\n';
+  explicit Output(bool json) : json_(json) {}
+
+  int finished(const std::string& jsonReport, const std::string& textReport) const {
+    if (json_)
+      std::cout << jsonReport;
+    else
+      std::cout << flow::kFinished << '\n' << textReport;
+    return cli::kExitDone;
   }
-  void setBusy(bool) override {}
-  void closeDialog() override {}
-  void hideReminder() { quietReminder_ = true; }
+
+  int notFinished(std::string_view command, std::string_view outcome, std::string_view code,
+                  std::string_view message, int exitCode, std::string_view usage = {}) const {
+    if (json_)
+      std::cout << cli::json::notFinished(command, outcome, code, message, exitCode);
+    else
+      std::cerr << message << '\n' << usage;
+    return exitCode;
+  }
+
+  int missingInput(std::string_view command, const char* message) const {
+    return notFinished(command, "falta_entrada", "falta_entrada", message, cli::kExitMissingInput);
+  }
 
  private:
-  std::filesystem::path document_;
-  bool quietReminder_ = false;
+  bool json_;
 };
 
-void printExportReport(const exporter::ExportReport& report) {
-  static constexpr const char* kNames[] = {"ASIGNOMT", "PROFT",      "AULAT",
-                                           "GRUPOST",  "DIASHORAST", "ASIGT"};
-  std::cout << "Registros escritos:\n";
-  for (std::size_t t = 0; t < exporter::kTableCount; ++t)
-    std::cout << "  " << kNames[t] << ": " << report.records[t] << '\n';
-  if (report.notices.empty()) return;
-  std::cout << "Elementos sin registro o con otro código (" << report.notices.size() << "):\n";
-  for (const auto& notice : report.notices)
-    std::cout << "  " << exchange::sectionName(notice.section) << " n.º " << notice.position << " '"
-              << notice.identifier << "': " << notice.message << '\n';
+int runExport(const cli::Invocation& invocation, const Output& output) {
+  exporter::ExportSettings settings;
+  settings.workingDirectory = invocation.directory;
+  settings.decimalSeparator = numbers::localeDecimalSeparator();
+  settings.checkOnly = invocation.command == cli::Command::Check;
+  const std::string_view command = cli::commandWord(invocation.command);
+  const auto result = exporter::exportDocument(invocation.document, settings);
+  if (result.outcome == RunOutcome::MissingInput)
+    return output.missingInput(command, flow::kExportInputMissing);
+  return output.finished(cli::json::exportFinished(command, result.report),
+                         flow::exportReportText(result.report));
 }
 
-void printImportReport(const importer::ImportReport& report) {
-  std::cout << "Documento de resultado: " << platform::displayPath(report.resultDocument) << '\n'
-            << "Entradas escritas: " << report.entries << '\n';
-  if (report.notices.empty()) return;
-  std::cout << "Registros de SOLUC sin entrada o con códigos no encontrados ("
-            << report.notices.size() << "):\n";
-  for (const auto& notice : report.notices)
-    std::cout << "  registro " << notice.record << " (" << notice.codes << "): " << notice.message
-              << '\n';
+int runImport(const cli::Invocation& invocation, const Output& output) {
+  importer::ImportSettings settings;
+  settings.workingDirectory = invocation.directory;
+  settings.decimalSeparator = numbers::localeDecimalSeparator();
+  const auto result = importer::importSolution(invocation.document, settings);
+  if (result.outcome == RunOutcome::MissingInput)
+    return output.missingInput("import", flow::kImportInputMissing);
+  return output.finished(cli::json::importFinished(result.report),
+                         flow::importReportText(result.report));
 }
 
-int run(const cli::Invocation& invocation) {
-  ConsoleInterface ui(invocation.document);
-  DialogState state;
-  const char separator = numbers::localeDecimalSeparator();
+int run(const cli::Invocation& invocation, const Output& output) {
   switch (invocation.command) {
     case cli::Command::Help:
       std::cout << cli::usageText();
@@ -73,26 +84,10 @@ int run(const cli::Invocation& invocation) {
       std::cout << "transhorval " << THP_VERSION << '\n';
       return cli::kExitDone;
     case cli::Command::Export:
-    case cli::Command::Check: {
-      exporter::ExportSettings settings;
-      settings.workingDirectory = invocation.directory;
-      settings.decimalSeparator = separator;
-      settings.checkOnly = invocation.command == cli::Command::Check;
-      const auto result = exporter::BExportarClick(state, ui, settings);
-      if (result.outcome == RunOutcome::MissingInput) return cli::kExitMissingInput;
-      printExportReport(result.report);
-      return cli::kExitDone;
-    }
-    case cli::Command::Import: {
-      importer::ImportSettings settings;
-      settings.workingDirectory = invocation.directory;
-      settings.decimalSeparator = separator;
-      ui.hideReminder();  // the document is named on the command line
-      const auto result = importer::BImportarClick(state, ui, settings);
-      if (result.outcome == RunOutcome::MissingInput) return cli::kExitMissingInput;
-      printImportReport(result.report);
-      return cli::kExitDone;
-    }
+    case cli::Command::Check:
+      return runExport(invocation, output);
+    case cli::Command::Import:
+      return runImport(invocation, output);
   }
   return cli::kExitError;
 }
@@ -100,20 +95,23 @@ int run(const cli::Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const Output output(cli::asksForJson(arguments));
+  std::string_view command;
   try {
-    return run(cli::parseArguments(arguments));
+    const cli::Invocation invocation = cli::parseArguments(arguments);
+    command = cli::commandWord(invocation.command);
+    return run(invocation, output);
   } catch (const cli::UsageError& error) {
-    std::cerr << "transhorval: " << error.message << "\n\n" << cli::usageText();
-    return cli::kExitUsage;
-  } catch (const thp::Error& error) {
-    std::cerr << error.what() << '\n';
-    return cli::kExitError;
+    return output.notFinished(command, "uso_incorrecto", "uso_incorrecto",
+                              std::string("transhorval: ") + error.what(), cli::kExitUsage,
+                              "\n" + cli::usageText());
+  } catch (const Error& error) {
+    return output.notFinished(command, "error", error.code(), error.what(), cli::kExitError);
   } catch (const std::exception& error) {
-    std::cerr << "Error interno: " << error.what() << '\n';
-    return cli::kExitError;
+    return output.notFinished(command, "error", errors::kGeneral,
+                              std::string("Error interno: ") + error.what(), cli::kExitError);
   } catch (...) {
-    std::cerr << "Error interno\n";
-    return cli::kExitError;
+    return output.notFinished(command, "error", errors::kGeneral, "Error interno", cli::kExitError);
   }
 }

@@ -4,22 +4,23 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextEdit>
 #include <QWindow>
 #include <exception>
 
+#include "app/flow/dialog_runs.hpp"
 #include "app/gui/application.hpp"
 #include "app/gui/centred_dialog.hpp"
 #include "app/gui/gradient_panel.hpp"
 #include "app/gui/gui_platform.hpp"
 #include "app/gui/profile_file.hpp"
-#include "export/export_run.hpp"
 #include "formats/error.hpp"
 #include "formats/numbers.hpp"
-#include "import/import_run.hpp"
 
 namespace thp::gui {
 namespace {
@@ -199,7 +200,7 @@ void TMForm::BExportarClick() {
   handle([this] {
     exporter::ExportSettings settings;
     settings.decimalSeparator = numbers::localeDecimalSeparator();
-    exporter::BExportarClick(state_, *this, settings);
+    flow::BExportarClick(state_, *this, settings);
   });
 }
 
@@ -207,7 +208,7 @@ void TMForm::BImportarClick() {
   handle([this] {
     importer::ImportSettings settings;
     settings.decimalSeparator = numbers::localeDecimalSeparator();
-    importer::BImportarClick(state_, *this, settings);
+    flow::BImportarClick(state_, *this, settings);
   });
 }
 
@@ -235,10 +236,22 @@ std::optional<std::filesystem::path> TMForm::chooseExchangeDocument() {
   return toPath(OpenDialogXML.fileName);
 }
 
+namespace {
+
+QString fromUtf8(std::string_view text) {
+  QString converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return converted;
+}
+
+}  // namespace
+
 void TMForm::showMessage(std::string_view message) {
-  QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  messageBox(QMessageBox::NoIcon, text);
+  messageBox(QMessageBox::NoIcon, fromUtf8(message));
+}
+
+void TMForm::showReport(std::string_view message, std::string_view details) {
+  messageBox(QMessageBox::NoIcon, fromUtf8(message), fromUtf8(details));
 }
 
 void TMForm::setBusy(bool busy) {
@@ -254,11 +267,23 @@ void TMForm::closeDialog() { close(); }
 
 void TMForm::showError(const QString& text) { messageBox(QMessageBox::Critical, text); }
 
-void TMForm::messageBox(QMessageBox::Icon icon, const QString& text) {
+void TMForm::messageBox(QMessageBox::Icon icon, const QString& text, const QString& details) {
   // An embedded dialog's boxes belong to the caller's window: as children of
   // the embedded dialog they could open behind it.
   QWidget* owner = caller_ || !isVisible() ? nullptr : this;
   CentredDialog<QMessageBox> box(icon, application::title(), text, QMessageBox::Ok, owner);
+  // Qt's own box shows the details, hidden until asked for, in a read-only
+  // text area that scrolls and copies; thousands of lines stay usable.
+  if (!details.isEmpty()) {
+    box.setDetailedText(details);
+    // Selectable from the keyboard too, so Ctrl+A and Ctrl+C copy it all.
+    if (auto* area = box.findChild<QTextEdit*>())
+      area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Wide enough for a notice on one line; a long report scrolls.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addItem(new QSpacerItem(560, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+  }
   if (caller_) {
     box.winId();
     box.windowHandle()->setTransientParent(caller_.get());

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "app/flow/run_interface.hpp"
 #include "app/gui/launch_arguments.hpp"
 #include "app/gui/open_dialog.hpp"
-#include "formats/run_interface.hpp"
 
 class QLabel;
 class QPushButton;
@@ -47,6 +47,7 @@ class TMForm : public QDialog, public RunUserInterface {
 
   std::optional<std::filesystem::path> chooseExchangeDocument() override;
   void showMessage(std::string_view message) override;
+  void showReport(std::string_view message, std::string_view details) override;
   void setBusy(bool busy) override;
   void closeDialog() override;
 
@@ -70,7 +71,8 @@ class TMForm : public QDialog, public RunUserInterface {
 
   // The application's error report: the error's own text under the title.
   void showError(const QString& text);
-  void messageBox(QMessageBox::Icon icon, const QString& text);
+  // details: shown behind "Mostrar detalles..." when not empty.
+  void messageBox(QMessageBox::Icon icon, const QString& text, const QString& details = {});
   // Runs a handler's work and reports what it throws.
   template <class Work>
   void handle(Work&& work);

@@ -138,5 +138,53 @@ TEST_F(ExportAsignaturas, TurnsHoursIntoSessions) {
   }
 }
 
+// Identifiers longer than their field that share their first ten characters:
+// each assignment finds the record of its own identifier, never that of
+// another whose stored value is cut alike, and every cut is reported.
+TEST_F(ExportAsignaturas, LongIdentifiersMatchWholeNeverByTheirCutPrefix) {
+  Document d;
+  d.materias = {{"M5", "Materia cinco", "X", "MATERIA00005"},
+                {"M6", "Materia seis", "X", "MATERIA00006"}};
+  d.profesores = {{"P5", "Cinco", "", "", "", "PROFESOR0005"},
+                  {"P6", "Seis", "", "", "", "PROFESOR0006"}};
+  d.grupos = {{"G5", "Grupo cinco", "ESO", "1", "A", "GRUPO000005", "C5"},
+              {"G6", "Grupo seis", "ESO", "2", "B", "GRUPO000006", "CURSO0000006"}};
+  d.asignaturas = {{"GRUPO000006", "MATERIA00006", "PROFESOR0006", "", "1"},
+                   {"GRUPO000005", "MATERIA00005", "PROFESOR0005", "", "1"},
+                   {"GRUPO000007", "MATERIA00006", "PROFESOR0007", "", "1"},
+                   {"GRUPO000005", "MATERIA00007", "PROFESOR0005", "", "1"}};
+  const ExportReport report = exportDocument(d);
+
+  const auto r = rows("ASIGT");
+  ASSERT_EQ(r.size(), 3u);  // MATERIA00007 is no subject, though it is cut alike
+  const struct {
+    const char *casig, *cprof, *cgrup, *idcurso;
+  } expected[] = {{"M6", "P6", "G6", "CURSO00000"}, {"M5", "P5", "G5", "C5"}, {"M6", "", "", ""}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r[i].at("CASIG"), expected[i].casig);
+    EXPECT_EQ(r[i].at("CPROF"), expected[i].cprof);
+    EXPECT_EQ(r[i].at("CGRUP"), expected[i].cgrup);
+    EXPECT_EQ(r[i].at("IDCURSO"), expected[i].idcurso);
+  }
+  EXPECT_EQ(r[0].at("IDASIG"), "MATERIA000");  // the table's width stays
+
+  std::vector<std::string> cut;
+  for (const Notice& n : report.notices)
+    if (n.code == notice::kCutIdentifier)
+      cut.push_back(exchange::sectionName(n.section) + " " + std::to_string(n.position) + " " +
+                    n.identifier);
+  EXPECT_EQ(cut, (std::vector<std::string>{
+                     "materias/dmateria 1 MATERIA00005", "materias/dmateria 2 MATERIA00006",
+                     "profesores/profesor 1 PROFESOR0005", "profesores/profesor 2 PROFESOR0006",
+                     "grupos/dgrupo 1 GRUPO000005", "grupos/dgrupo 2 GRUPO000006",
+                     "grupos/dgrupo 2 CURSO0000006"}));
+  const auto first = std::find_if(report.notices.begin(), report.notices.end(),
+                                  [](const Notice& n) { return n.code == notice::kCutIdentifier; });
+  EXPECT_EQ(first->message,
+            "identificador de más de 10 caracteres: ASIGNOMT.IDASIG guarda solo 'MATERIA000', y "
+            "así volverá en el documento de resultado");
+}
+
 }  // namespace
 }  // namespace thp::exporter::testing

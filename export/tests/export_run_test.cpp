@@ -1,5 +1,5 @@
 // The export run as a whole: six tables replaced together or not at all, the
-// index files, old spellings of the tables, the report and the dialog's run.
+// index files, old spellings of the tables and the report.
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -33,7 +33,7 @@ Files withoutDates(Files files) {
   return files;
 }
 
-TEST_F(ExportRun, EmptyDocumentGivesSixEmptyTablesWithTheirFields) {
+TEST_F(ExportRun, SectionsOfFewerThanTwoItemsGiveSixEmptyTablesWithTheirFields) {
   struct Field {
     std::string name;
     char type;
@@ -103,7 +103,9 @@ TEST_F(ExportRun, EmptyDocumentGivesSixEmptyTablesWithTheirFields) {
         {"IDPROF", 'C', 10}}},
   };
 
-  const ExportReport report = exportDocument(Document{});
+  Document lone;  // a single teacher: an exchange document, but nothing to write
+  lone.profesores = {{"JLM", "José", "López", "", "", "P1"}};
+  const ExportReport report = exportDocument(lone);
 
   for (const auto& table : kTables) {
     SCOPED_TRACE(table);
@@ -118,7 +120,8 @@ TEST_F(ExportRun, EmptyDocumentGivesSixEmptyTablesWithTheirFields) {
     }
   }
   EXPECT_EQ(report.records, (std::array<std::size_t, kTableCount>{}));
-  EXPECT_TRUE(report.notices.empty());
+  ASSERT_EQ(report.notices.size(), 1u);
+  EXPECT_EQ(report.notices[0].code, notice::kLoneItem);
 }
 
 // Each section of the small school cut to its first item: its table is empty.
@@ -355,98 +358,6 @@ TEST_F(ExportRun, ExportsTheBundledSample) {
   EXPECT_EQ(asigt[11].at("CASIG"), "mat");
   EXPECT_EQ(asigt[12].at("CGRUP"), "");  // G09 is no group
   EXPECT_EQ(asigt[12].at("IDGRUP"), "G09");
-}
-
-// ---------------------------------------------------------------------------
-// The dialog's export button
-
-class FakeUi : public RunUserInterface {
- public:
-  std::optional<std::filesystem::path> choice;
-  std::vector<std::string> messages;
-  std::vector<bool> busy;
-  int closed = 0;
-
-  std::optional<std::filesystem::path> chooseExchangeDocument() override { return choice; }
-  void showMessage(std::string_view message) override { messages.emplace_back(message); }
-  void setBusy(bool on) override { busy.push_back(on); }
-  void closeDialog() override { ++closed; }
-};
-
-using ExportRunDialog = ExportTest;
-
-TEST_F(ExportRunDialog, MissingDocument) {
-  for (const bool embedded : {false, true}) {
-    SCOPED_TRACE(embedded ? "embedded" : "interactive");
-    DialogState state;
-    state.ModoIntegrado = embedded;
-    FakeUi ui;  // cancels on the first run: no document at all
-    ExportSettings settings;
-    settings.workingDirectory = tablesDir();
-    EXPECT_EQ(BExportarClick(state, ui, settings).outcome, RunOutcome::MissingInput);
-    ui.choice = scratch_.path() / "borrado.xml";  // chosen, but not there
-    EXPECT_EQ(BExportarClick(state, ui, settings).outcome, RunOutcome::MissingInput);
-
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"No existe archivo", "No existe archivo"}));
-    EXPECT_EQ(state.CodigoResultado, embedded ? -1 : 0);
-    EXPECT_EQ(ui.closed, embedded ? 2 : 0);
-    EXPECT_TRUE(fileNames().empty());
-  }
-}
-
-TEST_F(ExportRunDialog, ExportsTheChosenDocumentAndRepeatsItWhenCancelled) {
-  DialogState state;
-  state.ModoIntegrado = true;
-  FakeUi ui;
-  ui.choice = writeDocument(smallSchool());
-  ExportSettings settings;
-  settings.workingDirectory = tablesDir();
-
-  const ExportResult result = BExportarClick(state, ui, settings);
-  EXPECT_EQ(result.outcome, RunOutcome::Finished);
-  EXPECT_EQ(result.report.records[kAsigt], 3u);
-  EXPECT_EQ(state.CodigoResultado, 1);
-  EXPECT_EQ(ui.messages, std::vector<std::string>{"Proceso finalizado"});
-  EXPECT_EQ(ui.closed, 1);
-  EXPECT_EQ(ui.busy, (std::vector<bool>{true, false}));
-  EXPECT_EQ(open("ASIGT").recordCount(), 3u);
-
-  ui.choice.reset();  // cancelled: the document chosen last
-  std::filesystem::remove_all(tablesDir());
-  std::filesystem::create_directories(tablesDir());
-  EXPECT_EQ(BExportarClick(state, ui, settings).outcome, RunOutcome::Finished);
-  EXPECT_EQ(open("ASIGT").recordCount(), 3u);
-}
-
-TEST_F(ExportRunDialog, FailedRunKeepsTheResultCodeAndShowsNoMessage) {
-  Document bad = smallSchool();
-  bad.aulas[0].capacidad_alumnos = "muchos";
-  DialogState state;
-  state.ModoIntegrado = true;
-  FakeUi ui;
-  ui.choice = writeDocument(bad);
-  ExportSettings settings;
-  settings.workingDirectory = tablesDir();
-
-  EXPECT_THROW(BExportarClick(state, ui, settings), Error);
-  EXPECT_EQ(state.CodigoResultado, 0);
-  EXPECT_TRUE(ui.messages.empty());
-  EXPECT_EQ(ui.closed, 0);
-  EXPECT_TRUE(fileNames().empty());
-}
-
-TEST_F(ExportRunDialog, CheckReplacesNoTable) {
-  DialogState state;
-  FakeUi ui;
-  ui.choice = writeDocument(smallSchool());
-  ExportSettings settings;
-  settings.workingDirectory = tablesDir();
-  settings.checkOnly = true;
-
-  const ExportResult result = BExportarClick(state, ui, settings);
-  EXPECT_EQ(result.outcome, RunOutcome::Finished);
-  EXPECT_EQ(result.report.records[kProft], 2u);
-  EXPECT_TRUE(fileNames().empty());
 }
 
 }  // namespace

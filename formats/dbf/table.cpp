@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -320,22 +321,17 @@ std::string Table::text(std::size_t record, std::size_t field, char decimalSepar
       if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return "F";
       return "";
     }
-    case 'N':
-    case 'F': {
-      const auto value = data_->numeric(record, field);
-      if (!value) return "";
-      return numbers::formatFixed(*value, static_cast<int>(info.decimals), decimalSeparator);
-    }
     case 'I': {
       const auto value = data_->numeric(record, field);
       return value ? std::to_string(static_cast<std::int32_t>(*value)) : "";
     }
-    case 'Y': {
-      const auto value = data_->numeric(record, field);
-      return value ? numbers::formatFixed(*value, 4, decimalSeparator) : "";
-    }
+    case 'N':
+    case 'F':
+    case 'Y':
     case 'O':
     case 'B': {
+      // A number in its shortest form whatever the field's decimals: a whole
+      // period written as N(4,1) reads "1", not "1,0".
       const auto value = data_->numeric(record, field);
       return value ? numbers::formatShortest(*value, decimalSeparator) : "";
     }
@@ -463,25 +459,44 @@ struct KeyIndex::Impl {
 };
 
 KeyIndex::KeyIndex(const Table& table, std::size_t field, const std::vector<std::size_t>& carried) {
+  const Table::Data& data = *table.data_;
+  if (data.records.size() > 0) data.at(0, field);  // the range check of every read
+  build(
+      table, [&](std::size_t record) { return text::trimRight(data.raw(record, field)); }, carried);
+}
+
+KeyIndex::KeyIndex(const Table& table, const std::vector<std::string>& keys,
+                   const std::vector<std::size_t>& carried) {
+  if (keys.size() != table.data_->records.size())
+    throw std::logic_error("Un índice necesita una clave por registro en " + table.data_->display);
+  build(
+      table, [&](std::size_t record) { return std::string_view(keys[record]); }, carried);
+}
+
+void KeyIndex::build(const Table& table, const std::function<std::string_view(std::size_t)>& keyOf,
+                     const std::vector<std::size_t>& carried) {
   auto impl = std::make_shared<Impl>();
   const Table::Data& data = *table.data_;
   const std::size_t count = data.records.size();
   // Record numbers are stored in 32 bits, and the capacity scales a 32-bit hash.
   if (count >= (std::size_t{1} << 31))
     throw std::length_error("Demasiados registros para un índice en " + data.display);
-  if (count > 0) {  // the range check of every read
-    data.at(0, field);
+  if (count > 0)  // the range check of every read
     for (const std::size_t f : carried) data.at(0, f);
-  }
 
-  std::vector<std::size_t> fields = {field};
-  fields.insert(fields.end(), carried.begin(), carried.end());
-  std::vector<std::size_t> widths(fields.size(), 0);
+  // Column 0 is the key; the carried fields follow.
+  auto columnText = [&](std::size_t record, std::size_t c) {
+    return c == 0 ? keyOf(record) : text::trimRight(data.raw(record, carried[c - 1]));
+  };
+  const std::size_t columnCount = carried.size() + 1;
+  std::vector<std::size_t> widths(columnCount, 0);
   for (std::size_t record = 0; record < count; ++record)
-    for (std::size_t c = 0; c < fields.size(); ++c)
-      widths[c] = std::max(widths[c], text::trimRight(data.raw(record, fields[c])).size());
+    for (std::size_t c = 0; c < columnCount; ++c)
+      widths[c] = std::max(widths[c], columnText(record, c).size());
   impl->stride = sizeof(std::uint32_t);
   for (const std::size_t width : widths) {
+    if (width > std::numeric_limits<Impl::Length>::max())
+      throw std::length_error("Clave demasiado larga para un índice en " + data.display);
     impl->columns.push_back(impl->stride);
     impl->stride += sizeof(Impl::Length) + width;
   }
@@ -491,14 +506,13 @@ KeyIndex::KeyIndex(const Table& table, std::size_t field, const std::vector<std:
   for (std::size_t i = 0; i < impl->capacity; ++i)
     std::memcpy(impl->slots.data() + i * impl->stride, &Impl::kEmpty, sizeof Impl::kEmpty);
   for (std::size_t record = 0; record < count; ++record) {
-    const std::string_view key = text::trimRight(data.raw(record, field));
+    const std::string_view key = columnText(record, 0);
     for (std::size_t i = impl->home(hashKey(key));; i = i + 1 == impl->capacity ? 0 : i + 1) {
       char* slot = impl->slots.data() + i * impl->stride;
       if (Impl::recordAt(slot) == Impl::kEmpty) {
         const auto number = static_cast<std::uint32_t>(record);
         std::memcpy(slot, &number, sizeof number);
-        for (std::size_t c = 0; c < fields.size(); ++c)
-          impl->put(slot, c, text::trimRight(data.raw(record, fields[c])));
+        for (std::size_t c = 0; c < columnCount; ++c) impl->put(slot, c, columnText(record, c));
         break;
       }
       if (impl->column(slot, 0) == key) break;  // the first record stays

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +50,9 @@ class Table {
 
   // The field's bytes as stored, right-trimmed of blanks (and NULs).
   std::string_view rawText(std::size_t record, std::size_t field) const;
-  // The value as text: a character field right-trimmed; a numeric field with the
-  // decimals of its definition and the given separator; an integer in decimal;
-  // an empty value as the empty text.
+  // The value as text: a character field right-trimmed; a number in its
+  // shortest form (a whole one with no decimals) with the given separator; an
+  // integer in decimal; an empty value as the empty text.
   std::string text(std::size_t record, std::size_t field, char decimalSeparator) const;
   // The value as an integer; an empty value is 0. Throws thp::Error naming the
   // table, record and field for content that is no number.
@@ -79,6 +80,10 @@ class KeyIndex {
 
  public:
   KeyIndex(const Table& table, std::size_t field, const std::vector<std::size_t>& carried = {});
+  // The same over keys the caller gives, one per record in stored order, in
+  // place of a field's values: values the table could not hold whole.
+  KeyIndex(const Table& table, const std::vector<std::string>& keys,
+           const std::vector<std::size_t>& carried = {});
 
   // A record found by find(), with the values the index carries for it.
   class Found {
@@ -98,6 +103,8 @@ class KeyIndex {
   std::optional<Found> find(std::string_view key) const;
 
  private:
+  void build(const Table& table, const std::function<std::string_view(std::size_t)>& keyOf,
+             const std::vector<std::size_t>& carried);
   const char* slotOf(std::string_view key) const;
   std::shared_ptr<const Impl> impl_;
 };

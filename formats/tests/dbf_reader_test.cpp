@@ -138,7 +138,7 @@ TEST(DbfTableTest, ReadsDbaseIIIPlus) {
   }
 
   ASSERT_EQ(table.recordCount(), 3u);  // the deleted one is skipped
-  const char* texts[3][5] = {{"Ana", "12,50", "20240517", "T", "42"},
+  const char* texts[3][5] = {{"Ana", "12,5", "20240517", "T", "42"},
                              {"Mu\xF1oz", "-3,25", "", "", ""},
                              {"", "", "", "", "-123"}};
   for (std::size_t r = 0; r < 3; ++r)
@@ -200,8 +200,7 @@ TEST(DbfTableTest, ReadsFoxPro) {
     ASSERT_EQ(table.recordCount(), 2u);
     EXPECT_EQ(table.fields()[4].length, 300u);
     EXPECT_EQ(table.fields()[4].offset, 25u);
-    const char* texts[2][5] = {{"-2", "2,5", "Eva", "1234,5678", ""},
-                               {"0", "0", "", "-1,0000", ""}};
+    const char* texts[2][5] = {{"-2", "2,5", "Eva", "1234,5678", ""}, {"0", "0", "", "-1", ""}};
     for (std::size_t r = 0; r < 2; ++r)
       for (std::size_t f = 0; f < 4; ++f)
         EXPECT_EQ(table.text(r, f, ','), texts[r][f]) << r << "," << f;

@@ -78,6 +78,9 @@ TEST(NumbersTest, FormatsWithSeparatorAndDecimals) {
   EXPECT_EQ(formatFixed(-0.25, 2, '.'), "-0.25");
   EXPECT_EQ(formatShortest(1.5, ','), "1,5");
   EXPECT_EQ(formatShortest(13, ','), "13");
+  EXPECT_EQ(formatShortest(1e20, ','), "100000000000000000000");  // whole: no exponent
+  EXPECT_EQ(formatShortest(-0.0, ','), "0");
+  EXPECT_EQ(formatShortest(-2.25, ','), "-2,25");
   EXPECT_EQ(formatFixed(1e300, 0, '.').size(), 301u);
 }
 

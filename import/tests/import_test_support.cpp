@@ -54,14 +54,6 @@ std::vector<std::string> split(const std::string& line) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> RecordingUi::chooseExchangeDocument() {
-  events.emplace_back("choose");
-  return choice;
-}
-void RecordingUi::showMessage(std::string_view message) { events.emplace_back(message); }
-void RecordingUi::setBusy(bool busy) { events.emplace_back(busy ? "busy" : "idle"); }
-void RecordingUi::closeDialog() { events.emplace_back("close"); }
-
 void exportTables(const std::filesystem::path& document, const std::filesystem::path& directory,
                   char decimalSeparator) {
   exporter::ExportSettings settings;
@@ -229,10 +221,7 @@ ImportSettings ImportSetup::settings(char decimalSeparator) const {
 }
 
 ImportResult ImportSetup::run(char decimalSeparator) const {
-  DialogState state;
-  RecordingUi ui;
-  ui.choice = document;
-  return BImportarClick(state, ui, settings(decimalSeparator));
+  return importSolution(document, settings(decimalSeparator));
 }
 
 }  // namespace thp::importer::testing

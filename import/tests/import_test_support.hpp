@@ -1,8 +1,7 @@
 #pragma once
 
 // What the import tests share: a scratch directory per test, whole-file reads
-// and writes, a user interface that records what the run does with it, the
-// lookup tables made by a real export, and an independent XML parser
+// and writes, the lookup tables made by a real export, and an independent XML parser
 // (Python's expat-based minidom) to read result documents back.
 
 #include <filesystem>
@@ -14,7 +13,6 @@
 #include <vector>
 #include "tests/support/scratch_dir.hpp"
 
-#include "formats/run_interface.hpp"
 #include "import/import_run.hpp"
 #include "soluc_builder.hpp"
 
@@ -24,24 +22,6 @@ using testsupport::entriesOf;
 using testsupport::readFile;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
-
-// Records every call a run makes on its user interface, in order: messages as
-// their text, the others as "choose", "busy", "idle" and "close".
-class RecordingUi : public RunUserInterface {
- public:
-  std::optional<std::filesystem::path> choice;  // what the chooser answers
-  std::vector<std::string> events;
-
-  std::optional<std::filesystem::path> chooseExchangeDocument() override;
-  void showMessage(std::string_view message) override;
-  void setBusy(bool busy) override;
-  void closeDialog() override;
-};
-
-inline constexpr const char* kReminder =
-    "Deberá Abrir el fichero XML de PLADUNA,\r\ndesde el cual realizó la Importación a Horvalen";
-inline constexpr const char* kMissingInput = "No existe archivo XML o Solución.";
-inline constexpr const char* kFinished = "Proceso finalizado";
 
 // Exports an exchange document's tables into directory, as the export run does.
 void exportTables(const std::filesystem::path& document, const std::filesystem::path& directory,
@@ -110,7 +90,7 @@ struct ImportSetup {
 
   void writeSoluc(std::string_view bytes) const { writeFile(htemp / "SOLUC.DBF", bytes); }
   ImportSettings settings(char decimalSeparator = ',') const;
-  // An interactive run that picks `document`.
+  // An import of `document`.
   ImportResult run(char decimalSeparator = ',') const;
 };
 

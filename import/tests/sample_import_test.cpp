@@ -23,14 +23,11 @@ TEST(SampleImport, CentroWithItsSolutionGivesTheExpectedResultDocument) {
   exportTables(document, htemp, ',');
   std::filesystem::copy_file(samples / "SOLUC.DBF", htemp / "SOLUC.DBF");
 
-  DialogState state;
-  RecordingUi ui;
-  ui.choice = document;
   ImportSettings settings;
   settings.workingDirectory = htemp;
   settings.decimalSeparator = ',';
   settings.exportTimestamp = kTimestamp;
-  BImportarClick(state, ui, settings);
+  ASSERT_EQ(importSolution(document, settings).outcome, RunOutcome::Finished);
 
   EXPECT_EQ(readFile(scratch / "ResultadoHorvalcentro.xml"), readFile(expected));
   EXPECT_EQ(readFile(document), readFile(samples / "centro.xml"));

@@ -123,7 +123,8 @@ TEST_F(FaultInjection, AMissingWorkingDirectoryIsNamedAndNothingIsCreated) {
   const Tree before = snapshot(folder_);
   const Outcome outcome = runTool({"import", document_.string(), "--dir", missing.string()});
   EXPECT_EQ(outcome.exitCode, 2);
-  EXPECT_EQ(outcome.out, "No existe archivo XML o Solución.\n");
+  EXPECT_EQ(outcome.err, "No existe archivo XML o Solución.\n");
+  EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(differences(before, snapshot(folder_)), std::vector<std::string>{});
   count("faults injected");
 }

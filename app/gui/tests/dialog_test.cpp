@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 
 #include <clocale>
 #include <fstream>
@@ -177,6 +179,45 @@ TEST_F(DialogTest, Screenshot) {
   EXPECT_TRUE(near(pixel(400, 262), QColor(204, 216, 230))) << pixel(400, 262).name().toStdString();
 }
 
+// A run that drops thousands of assignments: its report sits behind
+// "Proceso finalizado", in a box that stays on the screen, scrolls and lets the
+// text be selected and copied.
+TEST_F(DialogTest, ALongReportScrollsAndCopiesBehindTheMessage) {
+  const fs::path document = dir_ / "largo.xml";
+  {
+    std::ofstream out(document, std::ios::binary);
+    out << "<centro><materias><dmateria codigo='M' nombre='Mates' codigo_actividad='X' "
+           "idmateria='M1'/><dmateria codigo='L' nombre='Lengua' codigo_actividad='X' "
+           "idmateria='M2'/></materias><asignaturas>";
+    for (int i = 0; i < 3000; ++i)
+      out << "<dasignatura cgrupo='G' casig='NADA" << i << "' cprofe='P' nhoras='1'/>";
+    out << "</asignaturas></centro>";
+  }
+  auto form = open();
+  ScriptedUser user;
+  bool looked = false;
+  user.choose(document).readDetails([&](QMessageBox& box) {
+    looked = true;
+    EXPECT_EQ(box.text(), "Proceso finalizado");
+    auto* details = box.findChild<QTextEdit*>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(details->isReadOnly());
+    EXPECT_TRUE(details->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(details->toPlainText().count('\n'), 1 + 6 + 1 + 3000);  // counts, notices
+    EXPECT_TRUE(details->toPlainText().contains(
+        "asignaturas/dasignatura n.º 3000 'NADA2999': omitida: su materia no está en ASIGNOMT"));
+    EXPECT_GT(details->verticalScrollBar()->maximum(), 0) << "it scrolls";
+    EXPECT_LT(box.height(), 700) << "the box stays on the screen";
+    fs::create_directories(THP_SCREENSHOT_DIR);
+    EXPECT_TRUE(box.grab().save(QStringLiteral(THP_SCREENSHOT_DIR "/message-details.png")));
+  });
+  click(*form, "BExportar");
+  EXPECT_TRUE(user.allStepsTaken());
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(form->state().CodigoResultado, 1);
+}
+
 TEST_F(DialogTest, ExportAndImportRunEndToEndFromTheButtons) {
   const fs::path document = dir_ / "instituto.xml";
   copyExchangeDocument(document);
@@ -199,6 +240,9 @@ TEST_F(DialogTest, ExportAndImportRunEndToEndFromTheButtons) {
     EXPECT_EQ(done.title, "TransHorvalPladuna");
     EXPECT_EQ(done.buttons, QStringList{"Aceptar"}) << "Qt's Spanish texts";
     EXPECT_EQ(done.icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(done.details.startsWith("Registros escritos:\n  ASIGNOMT: "))
+        << done.details.toStdString();
+    EXPECT_TRUE(done.details.contains("\n  ASIGT: ")) << done.details.toStdString();
     EXPECT_EQ(entriesOf(htemp_), kTables);
     EXPECT_EQ(form->state().CodigoResultado, 1);
     EXPECT_EQ(form->state().FicheroXML, document);

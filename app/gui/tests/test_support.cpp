@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -90,6 +91,22 @@ ScriptedUser& ScriptedUser::choose(const std::filesystem::path& file) {
   return *this;
 }
 
+ScriptedUser& ScriptedUser::readDetails(std::function<void(QMessageBox&)> look) {
+  steps_.push_back([look](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr) << "expected a message box";
+    for (QAbstractButton* button : box->buttons())
+      if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();
+    // The box lays itself out again around the details.
+    QEventLoop settle;
+    QTimer::singleShot(50, &settle, &QEventLoop::quit);
+    settle.exec();
+    look(*box);
+    box->button(QMessageBox::Ok)->click();
+  });
+  return *this;
+}
+
 ScriptedUser& ScriptedUser::cancel() {
   steps_.push_back([](QWidget* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
@@ -119,7 +136,9 @@ void ScriptedUser::poll() {
     seen.kind = QStringLiteral("message");
     seen.text = box->text();
     seen.icon = box->icon();
-    for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+    for (QAbstractButton* button : box->buttons())
+      if (box->buttonRole(button) != QMessageBox::ActionRole) seen.buttons << button->text();
+    seen.details = box->detailedText();
   } else if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
     seen.kind = QStringLiteral("file");
     seen.nameFilters = files->nameFilters();

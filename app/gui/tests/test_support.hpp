@@ -16,6 +16,7 @@
 #include <vector>
 #include "tests/support/scratch_dir.hpp"
 
+class QMessageBox;
 class QWidget;
 
 namespace thp::gui::testing {
@@ -52,11 +53,12 @@ class ScopedEnv {
 
 // What the user saw in one modal dialog.
 struct Seen {
-  QString kind;   // "message" or "file"
-  QString title;  // the window title
-  QString text;   // a message box's text
-  int icon = 0;   // a message box's QMessageBox::Icon
-  QStringList buttons;
+  QString kind;             // "message" or "file"
+  QString title;            // the window title
+  QString text;             // a message box's text
+  int icon = 0;             // a message box's QMessageBox::Icon
+  QStringList buttons;      // a message box's answers, not its "Mostrar detalles..."
+  QString details;          // a message box's detailed text
   QStringList nameFilters;  // a file dialog's
   QString defaultSuffix;    // a file dialog's
   bool hasParentWidget = false;
@@ -75,6 +77,8 @@ class ScriptedUser {
   ScriptedUser& acknowledge();                              // a message box: its OK button
   ScriptedUser& choose(const std::filesystem::path& file);  // the file dialog: confirm file
   ScriptedUser& cancel();                                   // the file dialog: cancel
+  // A message box: opens its details, checks them with `look`, then its OK.
+  ScriptedUser& readDetails(std::function<void(QMessageBox&)> look);
 
   const std::vector<Seen>& seen() const { return seen_; }
   // The texts of the message boxes seen, in order.

@@ -14,8 +14,7 @@ struct DialogState {
   std::filesystem::path FicheroXML;  // the exchange document chosen last
 };
 
-// What a run needs of whoever drives it: the dialog, the command-line tool or
-// a test.
+// What a run of the dialog needs of its view: a toolkit's dialog, or a test.
 class RunUserInterface {
  public:
   virtual ~RunUserInterface() = default;
@@ -23,6 +22,9 @@ class RunUserInterface {
   virtual std::optional<std::filesystem::path> chooseExchangeDocument() = 0;
   // Shows a message (UTF-8) and returns once the user has acknowledged it.
   virtual void showMessage(std::string_view message) = 0;
+  // The same for the message that ends a run, with the run's report behind it
+  // for whoever wants to read it.
+  virtual void showReport(std::string_view message, std::string_view details) = 0;
   // Switches the busy indication on or off.
   virtual void setBusy(bool busy) = 0;
   // Closes the dialog (embedded mode).
@@ -45,8 +47,5 @@ class BusyScope {
   RunUserInterface& ui_;
   bool active_ = true;
 };
-
-// How a run ended when it raised no error.
-enum class RunOutcome { Finished, MissingInput };
 
 }  // namespace thp

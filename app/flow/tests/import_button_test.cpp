@@ -12,13 +12,21 @@
 #include <tuple>
 #include <vector>
 
+#include "app/flow/dialog_runs.hpp"
+#include "app/flow/tests/recording_ui.hpp"
 #include "formats/dbf/table.hpp"
 #include "formats/error.hpp"
 #include "import/import_run.hpp"
-#include "import_test_support.hpp"
+#include "import/tests/import_test_support.hpp"
 
 namespace thp::importer::testing {
 namespace {
+
+using flow::BImportarClick;
+using flow::kFinished;
+using flow::kReminder;
+using testsupport::RecordingUi;
+constexpr const char* kMissingInput = flow::kImportInputMissing;
 
 const RecordSpec kUsable = solucRecord("1", "1", "1", "1A", "MAT", "TUT", "JLM", "A1");
 
@@ -38,6 +46,8 @@ TEST_P(FinishedRun, RemindsAsksWritesAndReportsTheEnd) {
   std::vector<std::string> expected = {kReminder, "choose", "busy", "idle", kFinished};
   if (embedded) expected.emplace_back("close");
   EXPECT_EQ(ui.events, expected);
+  ASSERT_EQ(ui.details.size(), 1u);  // the report, behind the message
+  EXPECT_NE(ui.details[0].find("Entradas escritas: 1\n"), std::string::npos) << ui.details[0];
   EXPECT_EQ(state.CodigoResultado, 1);
   EXPECT_EQ(state.FicheroXML, setup.document);
   EXPECT_EQ(result.outcome, RunOutcome::Finished);
@@ -210,6 +220,18 @@ const FailureCase kFailures[] = {
        s.writeSoluc(standardSoluc({kUsable}));
        const std::string text = readFile(s.document);
        writeFile(s.document, text.substr(0, text.find("</materias>")));
+       return std::nullopt;
+     }},
+    {"DocumentWithAnotherRoot",
+     [](const ImportSetup& s) -> std::optional<dbf::Table> {
+       s.writeSoluc(standardSoluc({kUsable}));
+       writeFile(s.document, "<?xml version='1.0'?><horario codigo_interno='1'/>");
+       return std::nullopt;
+     }},
+    {"CentroInANamespace",
+     [](const ImportSetup& s) -> std::optional<dbf::Table> {
+       s.writeSoluc(standardSoluc({kUsable}));
+       writeFile(s.document, "<centro xmlns='urn:otro' codigo_interno='1'/>");
        return std::nullopt;
      }},
     {"DocumentOfOtherContent",

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/flow/run_interface.hpp"
+#include "export/export_run.hpp"
+#include "import/import_run.hpp"
+
+// The two buttons of the dialog, whatever toolkit draws it: each asks for the
+// exchange document, runs its direction, says how it ended and, embedded in the
+// caller's window, closes the dialog after one run.
+namespace thp::flow {
+
+// The reminder the import shows before it asks for the document.
+inline constexpr const char* kReminder =
+    "Deberá Abrir el fichero XML de PLADUNA,\r\ndesde el cual realizó la Importación a Horvalen";
+inline constexpr const char* kFinished = "Proceso finalizado";
+inline constexpr const char* kExportInputMissing = "No existe archivo";
+inline constexpr const char* kImportInputMissing = "No existe archivo XML o Solución.";
+
+// Asks for the exchange document, rebuilds the six tables from it and reports
+// "Proceso finalizado" with the run's report behind it. A missing document is
+// reported as "No existe archivo". Errors are thrown as thp::Error; every
+// table then keeps what it held before the run, and so does the state.
+exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
+                                      const exporter::ExportSettings& settings);
+
+// Reminds the user which document to pick, asks for it, and writes the
+// solution in SOLUC back into a result document beside it. A missing document
+// or SOLUC is reported as "No existe archivo XML o Solución.". Errors are
+// thrown as thp::Error; an earlier result document then stays as it was.
+importer::ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
+                                      const importer::ImportSettings& settings);
+
+}  // namespace thp::flow
