@@ -12,6 +12,7 @@
 
 #include "formats/dbf/table.hpp"
 #include "formats/text.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::bench {
 namespace {
@@ -40,19 +41,11 @@ class Random {
   std::uint64_t state_;
 };
 
-std::FILE* openForWriting(const std::filesystem::path& file) {
-#ifdef _WIN32
-  return _wfopen(file.c_str(), L"wb");
-#else
-  return std::fopen(file.c_str(), "wb");
-#endif
-}
-
 // The document as ISO-8859-1 bytes, written out in large blocks.
 class Output {
  public:
   explicit Output(const std::filesystem::path& file) : file_(file) {
-    stream_ = openForWriting(file);
+    stream_ = platform::openFile(file, "wb");
     if (stream_ == nullptr)
       throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
     buffer_.reserve(kBlock + 4096);
@@ -726,7 +719,7 @@ SolucFacts writeSoluc(const std::filesystem::path& directory, std::uint64_t seed
   });
 
   const std::filesystem::path file = directory / "SOLUC.DBF";
-  std::FILE* stream = openForWriting(file);
+  std::FILE* stream = platform::openFile(file, "wb");
   if (stream == nullptr)
     throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
   SolucFacts facts;

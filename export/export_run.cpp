@@ -8,18 +8,13 @@
 #include "export/table_set.hpp"
 #include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 #include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
-#include "formats/working_directory.hpp"
+#include "storage/working_directory.hpp"
 
 namespace thp::exporter {
 namespace {
-
-bool fileExists(const std::filesystem::path& file) {
-  std::error_code error;
-  return !file.empty() && std::filesystem::is_regular_file(file, error);
-}
 
 // A private directory for a check run, removed with everything in it.
 class ScratchDirectory {
@@ -124,7 +119,7 @@ ExportReport exportLoaded(const xml::ExchangeDocument& document, const ExportSet
 ExportResult exportDocument(const std::filesystem::path& exchangeDocument,
                             const ExportSettings& settings) {
   ExportResult result;
-  if (!fileExists(exchangeDocument)) return result;
+  if (!platform::fileExists(exchangeDocument)) return result;
   result.report = exportLoaded(readForExport(exchangeDocument), settings);
   result.outcome = RunOutcome::Finished;
   return result;

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
-#include "formats/replacement_journal.hpp"
+#include "storage/platform.hpp"
+#include "storage/replacement_journal.hpp"
 #include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
-#include "formats/working_directory.hpp"
+#include "storage/working_directory.hpp"
 
 namespace thp::exporter {
 namespace {

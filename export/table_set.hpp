@@ -11,7 +11,7 @@
 #include "export/export_report.hpp"
 #include "formats/dbf/table_layout.hpp"
 #include "formats/dbf/table_writer.hpp"
-#include "formats/staged_file.hpp"
+#include "storage/staged_file.hpp"
 
 namespace thp::exporter {
 

@@ -1,7 +1,7 @@
 #include "formats/exchange_sections.hpp"
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::exchange {
 

@@ -1,6 +1,6 @@
 #include "formats/timetable_tables.hpp"
 
-#include "formats/replacement_journal.hpp"
+#include "storage/replacement_journal.hpp"
 
 namespace thp::tables {
 namespace {

@@ -7,21 +7,16 @@
 #include "formats/dbf/table.hpp"
 #include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
-#include "formats/platform.hpp"
-#include "formats/staged_file.hpp"
+#include "storage/platform.hpp"
+#include "storage/staged_file.hpp"
 #include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
-#include "formats/working_directory.hpp"
+#include "storage/working_directory.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "formats/xml/result_document_writer.hpp"
 
 namespace thp::importer {
 namespace {
-
-bool fileExists(const std::filesystem::path& file) {
-  std::error_code error;
-  return !file.empty() && std::filesystem::is_regular_file(file, error);
-}
 
 std::optional<std::filesystem::path> solutionTable(const ImportSettings& settings) {
   const std::filesystem::path directory =
@@ -224,14 +219,14 @@ std::filesystem::path resultDocumentPath(const std::filesystem::path& exchangeDo
 
 bool importInputsExist(const std::filesystem::path& exchangeDocument,
                        const ImportSettings& settings) {
-  return fileExists(exchangeDocument) && solutionTable(settings).has_value();
+  return platform::fileExists(exchangeDocument) && solutionTable(settings).has_value();
 }
 
 ImportResult importSolution(const std::filesystem::path& exchangeDocument,
                             const ImportSettings& settings) {
   ImportResult result;
   const auto solucFile = solutionTable(settings);
-  if (!fileExists(exchangeDocument) || !solucFile) return result;
+  if (!platform::fileExists(exchangeDocument) || !solucFile) return result;
   {
     const auto hold = holdWorkingDirectory(solucFile->parent_path());
     tables::recoverInterruptedExport(solucFile->parent_path());

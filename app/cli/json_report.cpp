@@ -6,7 +6,7 @@
 #include "app/flow/dialog_runs.hpp"
 #include "export/table_set.hpp"
 #include "formats/exchange_sections.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::cli::json {
 namespace {

@@ -3,14 +3,10 @@
 #include <system_error>
 
 #include "app/flow/run_report.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::flow {
 namespace {
-
-bool fileExists(const std::filesystem::path& file) {
-  std::error_code error;
-  return !file.empty() && std::filesystem::is_regular_file(file, error);
-}
 
 void chooseDocument(DialogState& state, RunUserInterface& ui) {
   // A cancelled choice keeps the document chosen last, by either button.
@@ -36,7 +32,7 @@ void reportFinished(DialogState& state, RunUserInterface& ui, const std::string&
 exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
                                       const exporter::ExportSettings& settings) {
   chooseDocument(state, ui);
-  if (!fileExists(state.FicheroXML)) {
+  if (!platform::fileExists(state.FicheroXML)) {
     reportMissingInput(state, ui, kExportInputMissing);
     return {};
   }

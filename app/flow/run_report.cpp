@@ -4,7 +4,7 @@
 
 #include "export/table_set.hpp"
 #include "formats/exchange_sections.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::flow {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
-#include "formats/staged_file.hpp"
+#include "storage/platform.hpp"
+#include "storage/staged_file.hpp"
 
 namespace thp::gui::profile {
 namespace {

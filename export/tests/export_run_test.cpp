@@ -10,7 +10,7 @@
 
 #include "export/tests/export_fixture.hpp"
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::exporter::testing {
 namespace {

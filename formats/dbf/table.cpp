@@ -14,7 +14,7 @@
 
 #include "formats/error.hpp"
 #include "formats/numbers.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 #include "formats/text.hpp"
 
 namespace thp::dbf {
@@ -257,11 +257,7 @@ Table Table::open(const std::filesystem::path& file, Access access) {
   }
 
   errno = 0;
-#ifdef _WIN32
-  std::FILE* stream = _wfopen(file.c_str(), L"rb");
-#else
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-#endif
+std::FILE* stream = platform::openFile(file, "rb");
   if (stream == nullptr)
     throw Error("No se puede leer " + data->display + ": " + std::strerror(errno));
   const std::uintmax_t size = std::filesystem::file_size(file, ec);

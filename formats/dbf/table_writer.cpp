@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::dbf {
 namespace {
@@ -71,11 +71,7 @@ TableWriter::TableWriter(std::filesystem::path file, const TableLayout& layout,
       lastUpdate_(lastUpdate) {
   const std::string header = headerBytes(layout, lastUpdate_);
   errno = 0;
-#ifdef _WIN32
-  stream_ = _wfopen(file_.c_str(), L"wb");
-#else
-  stream_ = std::fopen(file_.c_str(), "wb");
-#endif
+stream_ = platform::openFile(file_, "wb");
   if (stream_ == nullptr) throw Error("No se puede escribir en " + display_ + ": " + reason(errno));
   // Our own buffer holds the records; stdio's would only copy them once more.
   std::setvbuf(stream_, nullptr, _IONBF, 0);

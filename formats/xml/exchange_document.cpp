@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::xml {
 namespace {
@@ -197,11 +197,7 @@ Declaration readDeclaration(std::string_view head) {
 class InputFile {
  public:
   explicit InputFile(const std::filesystem::path& file) : file_(file) {
-#ifdef _WIN32
-    stream_ = _wfopen(file.c_str(), L"rb");
-#else
-    stream_ = std::fopen(file.c_str(), "rb");
-#endif
+stream_ = platform::openFile(file, "rb");
     if (stream_ == nullptr) fail();
     std::error_code ignored;
     const auto size = std::filesystem::file_size(file, ignored);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
-#include "formats/staged_file.hpp"
+#include "storage/platform.hpp"
+#include "storage/staged_file.hpp"
 
 namespace thp::xml {
 namespace {
@@ -90,11 +90,7 @@ struct ResultDocumentWriter::Impl {
       encoder = xmlFindCharEncodingHandler(encoding.c_str());
       if (encoder == nullptr) fail("la codificación " + encoding + " no está disponible");
     }
-#ifdef _WIN32
-    file = _wfopen(staged.temporary().c_str(), L"wb");
-#else
-    file = std::fopen(staged.temporary().c_str(), "wb");
-#endif
+file = platform::openFile(staged.temporary(), "wb");
     if (file == nullptr) {
       const std::string reason = std::strerror(errno);
       if (encoder != nullptr) xmlCharEncCloseFunc(encoder);

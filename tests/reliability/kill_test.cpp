@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "formats/replacement_journal.hpp"
+#include "storage/replacement_journal.hpp"
 #include "formats/timetable_tables.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "tests/reliability/reliability_support.hpp"

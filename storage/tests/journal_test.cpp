@@ -10,7 +10,7 @@
 #include <string>
 
 #include "formats/error.hpp"
-#include "formats/replacement_journal.hpp"
+#include "storage/replacement_journal.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace thp::journal {

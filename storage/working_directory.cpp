@@ -1,12 +1,12 @@
-#include "working_directory.hpp"
+#include "storage/working_directory.hpp"
 
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 
-#include "error.hpp"
-#include "platform.hpp"
-#include "text.hpp"
+#include "formats/error.hpp"
+#include "storage/platform.hpp"
+#include "formats/text.hpp"
 
 namespace thp {
 namespace {

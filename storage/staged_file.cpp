@@ -1,4 +1,4 @@
-#include "staged_file.hpp"
+#include "storage/staged_file.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "error.hpp"
-#include "platform.hpp"
+#include "formats/error.hpp"
+#include "storage/platform.hpp"
 
 namespace thp {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "error.hpp"
-#include "platform.hpp"
+#include "formats/error.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::platform {
 namespace {
@@ -107,6 +107,10 @@ std::string localDateTimeNow() {
   const std::size_t size = strftime_l(buffer, sizeof buffer, format.c_str(), &local, user);
   freelocale(user);
   return std::string(buffer, size);
+}
+
+std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
+  return std::fopen(file.c_str(), mode);
 }
 
 std::string displayPath(const std::filesystem::path& path) { return path.string(); }

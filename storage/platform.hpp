@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,6 +56,14 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // The current local date in the user's short date format, one blank, and the
 // time in the user's long time format (UTF-8).
 std::string localDateTimeNow();
+
+// Opens a file by its path, whatever characters the path holds (on Windows a
+// narrow path would go through the ANSI code page); mode as for fopen. Null,
+// with errno set, when it cannot be opened.
+std::FILE* openFile(const std::filesystem::path& file, const char* mode);
+
+// Whether path names a regular file; an empty path names none.
+bool fileExists(const std::filesystem::path& path);
 
 // A path as UTF-8, for messages.
 std::string displayPath(const std::filesystem::path& path);

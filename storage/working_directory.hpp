@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "formats/platform.hpp"
+#include "storage/platform.hpp"
 
 namespace thp {
 

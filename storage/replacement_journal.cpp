@@ -1,12 +1,12 @@
-#include "formats/replacement_journal.hpp"
+#include "storage/replacement_journal.hpp"
 
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "formats/error.hpp"
-#include "formats/platform.hpp"
-#include "formats/staged_file.hpp"
+#include "storage/platform.hpp"
+#include "storage/staged_file.hpp"
 #include "formats/text.hpp"
 
 namespace thp::journal {

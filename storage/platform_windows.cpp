@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "error.hpp"
-#include "platform.hpp"
+#include "formats/error.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::platform {
 namespace {
@@ -113,6 +113,11 @@ std::string localDateTimeNow() {
   WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), size, nullptr, nullptr);
   out.resize(out.size() - 1);
   return out;
+}
+
+std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
+  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(file.c_str(), wideMode.c_str());
 }
 
 std::string displayPath(const std::filesystem::path& path) {

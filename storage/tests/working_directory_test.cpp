@@ -8,7 +8,7 @@
 #include <string>
 
 #include "formats/error.hpp"
-#include "formats/working_directory.hpp"
+#include "storage/working_directory.hpp"
 
 namespace thp {
 namespace {
