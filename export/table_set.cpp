@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "formats/error.hpp"
-#include "storage/platform.hpp"
-#include "storage/replacement_journal.hpp"
 #include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
+#include "storage/platform.hpp"
+#include "storage/replacement_journal.hpp"
 #include "storage/working_directory.hpp"
 
 namespace thp::exporter {

@@ -7,13 +7,13 @@
 #include "formats/dbf/table.hpp"
 #include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
-#include "storage/platform.hpp"
-#include "storage/staged_file.hpp"
 #include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
-#include "storage/working_directory.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "formats/xml/result_document_writer.hpp"
+#include "storage/platform.hpp"
+#include "storage/staged_file.hpp"
+#include "storage/working_directory.hpp"
 
 namespace thp::importer {
 namespace {

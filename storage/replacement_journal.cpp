@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "formats/error.hpp"
+#include "formats/text.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"
-#include "formats/text.hpp"
 
 namespace thp::journal {
 namespace {

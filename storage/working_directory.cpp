@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "formats/error.hpp"
-#include "storage/platform.hpp"
 #include "formats/text.hpp"
+#include "storage/platform.hpp"
 
 namespace thp {
 namespace {

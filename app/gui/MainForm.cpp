@@ -13,21 +13,33 @@
 #include <QWindow>
 #include <exception>
 
-#include "app/flow/dialog_runs.hpp"
-#include "app/gui/application.hpp"
+#include "app/flow/layout.hpp"
 #include "app/gui/centred_dialog.hpp"
 #include "app/gui/gradient_panel.hpp"
 #include "app/gui/gui_platform.hpp"
-#include "app/gui/profile_file.hpp"
 #include "formats/error.hpp"
-#include "formats/numbers.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::gui {
 namespace {
 
-// The help topic of the dialog, its panels and its buttons.
-constexpr int kHelpContext = 3;
 constexpr const char* kHelpContextProperty = "HelpContext";
+
+QString fromUtf8(std::string_view text) {
+  QString converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return converted;
+}
+
+QColor colourOf(flow::layout::Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+QRect rectOf(flow::layout::Rect r) { return QRect(r.left, r.top, r.width, r.height); }
+
+QFont fontOf(const flow::layout::Font& font) {
+  QFont qt(fromUtf8(font.family));
+  qt.setPixelSize(font.pixelHeight);
+  qt.setBold(font.bold);
+  return qt;
+}
 
 // A button with a glyph before its caption. Qt has no OK glyph of Windows'
 // kind; its "apply" icon, a green tick, is the closest.
@@ -35,29 +47,50 @@ QPushButton* bitmapButton(QStyle::StandardPixmap glyph, const QString& caption, 
   return new QPushButton(parent->style()->standardIcon(glyph), caption, parent);
 }
 
-QFont arialBold16() {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(16);
-  font.setBold(true);
-  return font;
-}
-
-QLabel* panelLabel(const QString& text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
+QWidget* createControl(const flow::layout::Control& c, QWidget* parent) {
+  using flow::layout::Kind;
+  const QString caption = fromUtf8(c.caption);
+  switch (c.kind) {
+    case Kind::GradientPanel:
+      return new GradientPanel(colourOf(c.gradient[0]), colourOf(c.gradient[1]),
+                               colourOf(c.gradient[2]), parent);
+    case Kind::Label: {
+      auto* label = new QLabel(caption, parent);
+      if (c.wordWrap) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
+      if (c.colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colourOf(*c.colour));
+        label->setPalette(palette);
+      }
+      return label;
+    }
+    case Kind::OkButton:
+      return bitmapButton(QStyle::SP_DialogApplyButton, caption, parent);
+    case Kind::CloseButton:
+      return bitmapButton(QStyle::SP_DialogCloseButton, caption, parent);
+    case Kind::PushButton:
+      break;
+  }
+  return new QPushButton(caption, parent);
 }
 
 std::filesystem::path toPath(const QString& file) { return QFileInfo(file).filesystemFilePath(); }
 
+std::vector<std::string> utf8(const QStringList& arguments) {
+  std::vector<std::string> out;
+  for (const QString& argument : arguments) out.push_back(argument.toStdString());
+  return out;
+}
+
 }  // namespace
 
 TMForm::TMForm(const QStringList& arguments, const QString& programDirectory)
-    : programDirectory_(programDirectory) {
+    : flow_(*this, toPath(programDirectory)) {
   createControls();
-  FormCreate(arguments);
+  flow_.FormCreate(utf8(arguments));
 }
 
 TMForm::~TMForm() {
@@ -67,166 +100,72 @@ TMForm::~TMForm() {
 }
 
 void TMForm::createControls() {
+  namespace layout = flow::layout;
   setObjectName(QStringLiteral("MForm"));
-  setWindowTitle(QStringLiteral("Exportar e importar datos entre Horvalen y PLADUNA"));
+  setWindowTitle(fromUtf8(layout::kCaption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(632, 266);
-  move(194, 167);
-  QFont dialogFont(QStringLiteral("MS Sans Serif"));
-  dialogFont.setPixelSize(11);
-  setFont(dialogFont);
-  setProperty(kHelpContextProperty, kHelpContext);
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  move(layout::kLeft, layout::kTop);
+  setFont(fontOf(layout::kDialogFont));
+  setProperty(kHelpContextProperty, layout::kHelpContext);
 
-  // Created in this order so the two upper panels lie in front of the strip.
-  Draw3D1 =
-      new GradientPanel(QColor(194, 205, 254), QColor(207, 242, 254), QColor(204, 216, 230), this);
-  Draw3D1->setObjectName(QStringLiteral("Draw3D1"));
-  Draw3D1->setGeometry(0, 168, 633, 97);
-
-  Label1 = new QLabel(QStringLiteral("TransHorvalenPladuna para QT20 V-1.0"), Draw3D1);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, 72, 233, 13);
-  QFont boldFont = dialogFont;
-  boldFont.setBold(true);
-  Label1->setFont(boldFont);
-  QPalette red = Label1->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  Label1->setPalette(red);
-
-  BClose = bitmapButton(QStyle::SP_DialogCloseButton, QStringLiteral("&Salir"), Draw3D1);
-  BClose->setObjectName(QStringLiteral("BClose"));
-  BClose->setGeometry(256, 32, 89, 25);
-
-  Button1 = new QPushButton(QStringLiteral("F1 Ayuda"), Draw3D1);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(48, 40, 75, 25);
-
-  const QColor start(249, 211, 125), middle(Qt::white), end(255, 238, 221);
-  Draw3D2 = new GradientPanel(start, middle, end, this);
-  Draw3D2->setObjectName(QStringLiteral("Draw3D2"));
-  Draw3D2->setGeometry(0, 0, 315, 169);
-  Label3 = panelLabel(QStringLiteral("Transformar datos desde PLADUNA hacia Horvalen "),
-                      arialBold16(), Draw3D2);
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->setGeometry(24, 24, 265, 57);
-  BExportar = bitmapButton(QStyle::SP_DialogApplyButton, QStringLiteral("Aceptar"), Draw3D2);
-  BExportar->setObjectName(QStringLiteral("BExportar"));
-  BExportar->setGeometry(96, 120, 89, 25);
-
-  Draw3D3 = new GradientPanel(start, middle, end, this);
-  Draw3D3->setObjectName(QStringLiteral("Draw3D3"));
-  Draw3D3->setGeometry(316, 0, 317, 169);
-  Label4 = panelLabel(QStringLiteral("Transformar datos desde Horvalen hacia PLADUNA"),
-                      arialBold16(), Draw3D3);
-  Label4->setObjectName(QStringLiteral("Label4"));
-  Label4->setGeometry(8, 24, 305, 57);
-  BImportar = bitmapButton(QStyle::SP_DialogApplyButton, QStringLiteral("Aceptar"), Draw3D3);
-  BImportar->setObjectName(QStringLiteral("BImportar"));
-  BImportar->setGeometry(96, 120, 89, 25);
-
-  for (QWidget* widget : {static_cast<QWidget*>(Draw3D1), static_cast<QWidget*>(Draw3D2),
-                          static_cast<QWidget*>(Draw3D3), static_cast<QWidget*>(BExportar),
-                          static_cast<QWidget*>(BImportar), static_cast<QWidget*>(BClose),
-                          static_cast<QWidget*>(Button1)})
-    widget->setProperty(kHelpContextProperty, kHelpContext);
-
-  setTabOrder(BExportar, BImportar);
-  setTabOrder(BImportar, Button1);
-  setTabOrder(Button1, BClose);
-  BExportar->setFocus();
+  // Created in the layout's order, so the two upper panels lie in front of the strip.
+  for (const layout::Control& c : layout::controls()) {
+    QWidget* parent = c.parent.empty() ? static_cast<QWidget*>(this) : control(c.parent);
+    QWidget* widget = createControl(c, parent);
+    widget->setObjectName(fromUtf8(c.name));
+    widget->setGeometry(rectOf(c.place));
+    if (c.font != nullptr) widget->setFont(fontOf(*c.font));
+    if (c.kind != layout::Kind::Label)
+      widget->setProperty(kHelpContextProperty, layout::kHelpContext);
+    controls_[c.name] = widget;
+  }
+  const auto& order = layout::tabOrder();
+  for (std::size_t i = 1; i < order.size(); ++i)
+    setTabOrder(control(order[i - 1]), control(order[i]));
+  control(layout::initialFocus(flow::Panels::Both))->setFocus();
 
   OpenDialogXML.title = QStringLiteral("Archivo XML");
   OpenDialogXML.filter = QStringLiteral("*.xml|*.xml");
   OpenDialogXML.defaultExt = QStringLiteral("xml");
 
-  connect(BExportar, &QPushButton::clicked, this, &TMForm::BExportarClick);
-  connect(BImportar, &QPushButton::clicked, this, &TMForm::BImportarClick);
-  connect(BClose, &QPushButton::clicked, this, &TMForm::close);
-  connect(Button1, &QPushButton::clicked, this, &TMForm::Button1Click);
+  auto button = [this](std::string_view name) { return static_cast<QPushButton*>(control(name)); };
+  connect(button("BExportar"), &QPushButton::clicked, this, [this] { flow_.BExportarClick(); });
+  connect(button("BImportar"), &QPushButton::clicked, this, [this] { flow_.BImportarClick(); });
+  connect(button("BClose"), &QPushButton::clicked, this, &TMForm::close);
+  connect(button("Button1"), &QPushButton::clicked, this, [this] { flow_.Button1Click(); });
 }
 
-template <class Work>
-void TMForm::handle(Work&& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    showError(QString::fromUtf8(error.what()));
-  }
-}
+QWidget* TMForm::control(std::string_view name) const { return controls_.at(name); }
 
-void TMForm::FormCreate(const QStringList& arguments) {
-  state_.CodigoResultado = 0;
-  // A handle that is no number, or names no window, is reported and the
-  // dialog opens as in the interactive mode.
-  handle([&] {
-    if (const auto embedding = readLaunchArguments(arguments)) embed(*embedding);
-  });
-}
-
-void TMForm::embed(const Embedding& embedding) {
-  const WId id = embedding.window;
+bool TMForm::embedInto(std::uint32_t window) {
+  const WId id = window;
   if (platform::nativeWindowExists(id)) caller_.reset(QWindow::fromWinId(id));
-  if (!caller_)
-    throw Error("No existe la ventana " + QString::number(id, 16).toUpper().toStdString() +
-                " (hexadecimal) indicada en la línea de comandos; el diálogo se abre como "
-                "ventana independiente.");
-
+  if (!caller_) return false;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_NativeWindow);
   winId();
   windowHandle()->setParent(caller_.get());
   move(0, 0);
-  state_.ModoIntegrado = true;
+  return true;
+}
 
-  if (embedding.panels == Panels::Import) {
-    Draw3D2->hide();
-    Draw3D3->setGeometry(rect());
-    Draw3D3->raise();
-    BImportar->setFocus();
-  } else if (embedding.panels == Panels::Export) {
-    Draw3D3->hide();
-    Draw3D2->setGeometry(rect());
-    Draw3D2->raise();
+void TMForm::arrangePanels(flow::Panels panels) {
+  for (const flow::layout::PanelPlace& panel : flow::layout::panelsFor(panels)) {
+    QWidget* widget = control(panel.name);
+    widget->setVisible(panel.visible);
+    widget->setGeometry(rectOf(panel.place));
+    if (panel.inFront) widget->raise();
   }
+  control(flow::layout::initialFocus(panels))->setFocus();
 }
 
-std::filesystem::path TMForm::resultFile() const {
-  return toPath(QDir(programDirectory_).filePath(QStringLiteral("Horvalen.ini")));
-}
-
-void TMForm::BExportarClick() {
-  handle([this] {
-    exporter::ExportSettings settings;
-    settings.decimalSeparator = numbers::localeDecimalSeparator();
-    flow::BExportarClick(state_, *this, settings);
-  });
-}
-
-void TMForm::BImportarClick() {
-  handle([this] {
-    importer::ImportSettings settings;
-    settings.decimalSeparator = numbers::localeDecimalSeparator();
-    flow::BImportarClick(state_, *this, settings);
-  });
-}
-
-void TMForm::Button1Click() {
-  application::setHelpFile(QStringLiteral("PLADUNA.chm"));
-  showHelp(std::nullopt);
-}
-
-void TMForm::showHelp(std::optional<int> context) {
-  QString file = application::helpFile();
-  if (QFileInfo(file).isRelative()) file = QDir(programDirectory_).filePath(file);
-  if (!QFileInfo(file).isFile()) {
-    showError(QStringLiteral("No se encuentra el archivo de ayuda \"%1\".")
-                  .arg(QDir::toNativeSeparators(file)));
-    return;
-  }
+void TMForm::openHelp(const std::filesystem::path& file, std::optional<int> context) {
   QString failure;
-  if (!platform::showHelp(file, context, winId(), failure)) showError(failure);
+  const QString name = QString::fromStdString(thp::platform::displayPath(file));
+  if (!platform::showHelp(name, context, winId(), failure)) throw Error(failure.toStdString());
 }
 
 std::optional<std::filesystem::path> TMForm::chooseExchangeDocument() {
@@ -235,16 +174,6 @@ std::optional<std::filesystem::path> TMForm::chooseExchangeDocument() {
   if (!OpenDialogXML.execute(owner, caller_.get(), callerFrame)) return std::nullopt;
   return toPath(OpenDialogXML.fileName);
 }
-
-namespace {
-
-QString fromUtf8(std::string_view text) {
-  QString converted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return converted;
-}
-
-}  // namespace
 
 void TMForm::showMessage(std::string_view message) {
   messageBox(QMessageBox::NoIcon, fromUtf8(message));
@@ -265,13 +194,16 @@ void TMForm::setBusy(bool busy) {
 
 void TMForm::closeDialog() { close(); }
 
-void TMForm::showError(const QString& text) { messageBox(QMessageBox::Critical, text); }
+void TMForm::showError(std::string_view message) {
+  messageBox(QMessageBox::Critical, fromUtf8(message));
+}
 
 void TMForm::messageBox(QMessageBox::Icon icon, const QString& text, const QString& details) {
   // An embedded dialog's boxes belong to the caller's window: as children of
   // the embedded dialog they could open behind it.
   QWidget* owner = caller_ || !isVisible() ? nullptr : this;
-  CentredDialog<QMessageBox> box(icon, application::title(), text, QMessageBox::Ok, owner);
+  CentredDialog<QMessageBox> box(icon, QString::fromUtf8(flow::kTitle), text, QMessageBox::Ok,
+                                 owner);
   // Qt's own box shows the details, hidden until asked for, in a read-only
   // text area that scrolls and copies; thousands of lines stay usable.
   if (!details.isEmpty()) {
@@ -293,15 +225,9 @@ void TMForm::messageBox(QMessageBox::Icon icon, const QString& text, const QStri
 }
 
 void TMForm::closeEvent(QCloseEvent* event) {
-  if (state_.ModoIntegrado) {
-    try {
-      profile::writeInteger(resultFile(), "Transformadores", "Transformado",
-                            state_.CodigoResultado);
-    } catch (const std::exception& error) {
-      event->ignore();
-      showError(QString::fromUtf8(error.what()));
-      return;
-    }
+  if (!flow_.FormClose()) {
+    event->ignore();
+    return;
   }
   event->accept();
   emit closed();
@@ -312,7 +238,8 @@ void TMForm::keyPressEvent(QKeyEvent* event) {
     QWidget* widget = focusWidget();
     while (widget != nullptr && !widget->property(kHelpContextProperty).isValid())
       widget = widget->parentWidget();
-    showHelp(widget != nullptr ? widget->property(kHelpContextProperty).toInt() : kHelpContext);
+    flow_.helpRequested(widget != nullptr ? widget->property(kHelpContextProperty).toInt()
+                                          : flow::layout::kHelpContext);
     return;
   }
   // The dialog has no cancel button, so Escape does not close it.

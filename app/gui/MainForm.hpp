@@ -5,34 +5,24 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "app/flow/run_interface.hpp"
-#include "app/gui/launch_arguments.hpp"
+#include "app/flow/main_form.hpp"
 #include "app/gui/open_dialog.hpp"
 
-class QLabel;
-class QPushButton;
 class QWindow;
 
 namespace thp::gui {
 
-class GradientPanel;
-
-// The program's one dialog: the export to Horvalen's tables on the left, the
-// import of Horvalen's solution on the right, help and close in the strip
-// below. Started by hand it is a normal dialog with both panels; started by
-// Horvalen with a direction word and its window handle it lives inside that
-// window, borderless, shows only the requested panel, closes itself after one
-// run and leaves the result code in Horvalen.ini beside the executable.
-//
-// Each button runs its direction from start to end on the user-interface
-// thread, through this dialog as the run's user interface. The runs keep the
-// code registries of the subjects and activities themselves, fresh for every
-// export.
-class TMForm : public QDialog, public RunUserInterface {
+// The program's one dialog drawn with Qt: the export to Horvalen's tables on
+// the left, the import of Horvalen's solution on the right, help and close in
+// the strip below. What it does lives in flow::MainFormFlow; this class draws
+// the controls of the layout, embeds itself in the caller's window, and shows
+// the file dialog, the messages, the busy cursor and the help.
+class TMForm : public QDialog, public flow::MainFormView {
   Q_OBJECT
 
  public:
@@ -41,15 +31,19 @@ class TMForm : public QDialog, public RunUserInterface {
   TMForm(const QStringList& arguments, const QString& programDirectory);
   ~TMForm() override;
 
-  const DialogState& state() const { return state_; }
+  const DialogState& state() const { return flow_.state(); }
   // "Horvalen.ini" in the program directory.
-  std::filesystem::path resultFile() const;
+  std::filesystem::path resultFile() const { return flow_.resultFile(); }
 
   std::optional<std::filesystem::path> chooseExchangeDocument() override;
   void showMessage(std::string_view message) override;
   void showReport(std::string_view message, std::string_view details) override;
   void setBusy(bool busy) override;
   void closeDialog() override;
+  void showError(std::string_view message) override;
+  bool embedInto(std::uint32_t window) override;
+  void arrangePanels(flow::Panels panels) override;
+  void openHelp(const std::filesystem::path& file, std::optional<int> context) override;
 
  signals:
   // The close handler has run to its end and the dialog is closed: the
@@ -61,36 +55,14 @@ class TMForm : public QDialog, public RunUserInterface {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void FormCreate(const QStringList& arguments);
   void createControls();
-  void embed(const Embedding& embedding);
-  void BExportarClick();
-  void BImportarClick();
-  void Button1Click();
-  void showHelp(std::optional<int> context);
-
-  // The application's error report: the error's own text under the title.
-  void showError(const QString& text);
+  QWidget* control(std::string_view name) const;
   // details: shown behind "Mostrar detalles..." when not empty.
   void messageBox(QMessageBox::Icon icon, const QString& text, const QString& details = {});
-  // Runs a handler's work and reports what it throws.
-  template <class Work>
-  void handle(Work&& work);
 
-  DialogState state_;
-  QString programDirectory_;
+  flow::MainFormFlow flow_;
   std::unique_ptr<QWindow> caller_;  // the calling program's window, embedded mode only
-
-  GradientPanel* Draw3D1 = nullptr;  // bottom strip
-  GradientPanel* Draw3D2 = nullptr;  // export panel
-  GradientPanel* Draw3D3 = nullptr;  // import panel
-  QLabel* Label1 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QPushButton* BExportar = nullptr;
-  QPushButton* BImportar = nullptr;
-  QPushButton* BClose = nullptr;
-  QPushButton* Button1 = nullptr;
+  std::map<std::string_view, QWidget*> controls_;
   OpenDialog OpenDialogXML;
 };
 

@@ -9,16 +9,6 @@
 namespace thp::gui::application {
 namespace {
 
-QString& helpFileName() {
-  static QString file;
-  return file;
-}
-
-QString& titleText() {
-  static QString text;
-  return text;
-}
-
 // Qt's own texts ("Aceptar", the file dialog's labels) in Spanish whatever the
 // system language, as every text the user sees is Spanish.
 void loadSpanishTexts(QApplication& app) {
@@ -38,8 +28,6 @@ void initialise(QApplication& app) {
   // formats in the C locale and reads the user's decimal separator itself.
   std::setlocale(LC_NUMERIC, "C");
 
-  setHelpFile(QStringLiteral("PLADUNA.chm"));
-  setTitle(QStringLiteral("TransHorvalPladuna"));
   loadSpanishTexts(app);
 
   // Where Windows' fonts are missing (Linux), use the metric-compatible
@@ -48,11 +36,5 @@ void initialise(QApplication& app) {
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 }
-
-void setHelpFile(const QString& file) { helpFileName() = file; }
-const QString& helpFile() { return helpFileName(); }
-
-void setTitle(const QString& title) { titleText() = title; }
-const QString& title() { return titleText(); }
 
 }  // namespace thp::gui::application

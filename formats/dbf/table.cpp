@@ -14,8 +14,8 @@
 
 #include "formats/error.hpp"
 #include "formats/numbers.hpp"
-#include "storage/platform.hpp"
 #include "formats/text.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::dbf {
 namespace {
@@ -257,7 +257,7 @@ Table Table::open(const std::filesystem::path& file, Access access) {
   }
 
   errno = 0;
-std::FILE* stream = platform::openFile(file, "rb");
+  std::FILE* stream = platform::openFile(file, "rb");
   if (stream == nullptr)
     throw Error("No se puede leer " + data->display + ": " + std::strerror(errno));
   const std::uintmax_t size = std::filesystem::file_size(file, ec);

@@ -71,7 +71,7 @@ TableWriter::TableWriter(std::filesystem::path file, const TableLayout& layout,
       lastUpdate_(lastUpdate) {
   const std::string header = headerBytes(layout, lastUpdate_);
   errno = 0;
-stream_ = platform::openFile(file_, "wb");
+  stream_ = platform::openFile(file_, "wb");
   if (stream_ == nullptr) throw Error("No se puede escribir en " + display_ + ": " + reason(errno));
   // Our own buffer holds the records; stdio's would only copy them once more.
   std::setvbuf(stream_, nullptr, _IONBF, 0);

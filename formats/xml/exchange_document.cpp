@@ -197,7 +197,7 @@ Declaration readDeclaration(std::string_view head) {
 class InputFile {
  public:
   explicit InputFile(const std::filesystem::path& file) : file_(file) {
-stream_ = platform::openFile(file, "rb");
+    stream_ = platform::openFile(file, "rb");
     if (stream_ == nullptr) fail();
     std::error_code ignored;
     const auto size = std::filesystem::file_size(file, ignored);

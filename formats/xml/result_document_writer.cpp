@@ -90,7 +90,7 @@ struct ResultDocumentWriter::Impl {
       encoder = xmlFindCharEncodingHandler(encoding.c_str());
       if (encoder == nullptr) fail("la codificación " + encoding + " no está disponible");
     }
-file = platform::openFile(staged.temporary(), "wb");
+    file = platform::openFile(staged.temporary(), "wb");
     if (file == nullptr) {
       const std::string reason = std::strerror(errno);
       if (encoder != nullptr) xmlCharEncCloseFunc(encoder);

@@ -19,9 +19,9 @@
 #include <string>
 #include <thread>
 
-#include "storage/replacement_journal.hpp"
 #include "formats/timetable_tables.hpp"
 #include "formats/xml/exchange_document.hpp"
+#include "storage/replacement_journal.hpp"
 #include "tests/reliability/reliability_support.hpp"
 
 namespace thp::reliability {

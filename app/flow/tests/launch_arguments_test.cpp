@@ -1,12 +1,14 @@
 // The command line a calling program passes: which mode, which window, which
 // panels.
-#include "app/gui/launch_arguments.hpp"
+#include "app/flow/launch_arguments.hpp"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "formats/error.hpp"
 
-namespace thp::gui {
+namespace thp::flow {
 namespace {
 
 TEST(LaunchArguments, OnlyExactlyTwoArgumentsEmbed) {
@@ -39,7 +41,7 @@ TEST(LaunchArguments, AnythingButOneToEightHexDigitsIsRefused) {
     }
   }
   try {
-    readLaunchArguments({"exportar", QStringLiteral("1Ａ")});  // a full-width letter
+    readLaunchArguments({"exportar", std::string("1Ａ")});  // a full-width letter
     ADD_FAILURE() << "accepted a full-width letter";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "'$1Ａ' no es un valor entero válido");
@@ -47,29 +49,29 @@ TEST(LaunchArguments, AnythingButOneToEightHexDigitsIsRefused) {
 }
 
 TEST(LaunchArguments, HandlesOutOfRangeOrOfOddCharactersAreRefused) {
-  const std::pair<QString, const char*> cases[] = {
-      {QStringLiteral("100000000"), "'$100000000' no es un valor entero válido"},  // 2^32
-      {QStringLiteral("FFFFFFFFF"), "'$FFFFFFFFF' no es un valor entero válido"},
-      {QStringLiteral("000000001"), "'$000000001' no es un valor entero válido"},  // nine digits
-      {QStringLiteral("4294967296"), "'$4294967296' no es un valor entero válido"},
-      {QStringLiteral("１２"), "'$１２' no es un valor entero válido"},  // full-width digits
-      {QStringLiteral("١٢"), "'$١٢' no es un valor entero válido"},      // Arabic-Indic digits
-      {QStringLiteral("1²"), "'$1²' no es un valor entero válido"},
-      {QStringLiteral("1A2B\t"), "'$1A2B\t' no es un valor entero válido"},
-      {QStringLiteral("\u00A01A2B"), "'$\u00A01A2B' no es un valor entero válido"},
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("100000000"), "'$100000000' no es un valor entero válido"},  // 2^32
+      {std::string("FFFFFFFFF"), "'$FFFFFFFFF' no es un valor entero válido"},
+      {std::string("000000001"), "'$000000001' no es un valor entero válido"},  // nine digits
+      {std::string("4294967296"), "'$4294967296' no es un valor entero válido"},
+      {std::string("１２"), "'$１２' no es un valor entero válido"},  // full-width digits
+      {std::string("١٢"), "'$١٢' no es un valor entero válido"},      // Arabic-Indic digits
+      {std::string("1²"), "'$1²' no es un valor entero válido"},
+      {std::string("1A2B\t"), "'$1A2B\t' no es un valor entero válido"},
+      {std::string("\u00A01A2B"), "'$\u00A01A2B' no es un valor entero válido"},
       // A NUL would have ended the message before its reason.
-      {QStringLiteral("1A") + QChar(u'\0'), "'$1A?' no es un valor entero válido"},
-      {QString(100000, QChar(u'F')), nullptr},
+      {std::string("1A\0", 3), "'$1A?' no es un valor entero válido"},
+      {std::string(100000, 'F'), nullptr},
   };
   for (const auto& [argument, message] : cases) {
     try {
       readLaunchArguments({"exportar", argument});
-      ADD_FAILURE() << "accepted '" << argument.toStdString() << "'";
+      ADD_FAILURE() << "accepted '" << argument << "'";
     } catch (const Error& error) {
       if (message != nullptr)
         EXPECT_STREQ(error.what(), message);
       else
-        EXPECT_EQ(error.what(), "'$" + argument.toStdString() + "' no es un valor entero válido");
+        EXPECT_EQ(error.what(), "'$" + argument + "' no es un valor entero válido");
     }
   }
 }
@@ -89,25 +91,25 @@ TEST(LaunchArguments, DirectionWordIsLowerCasedAndComparedInFull) {
 // Only the ASCII letters are lower-cased: a word that only looks like a
 // direction, or that Unicode case rules would turn into one, keeps both panels.
 TEST(LaunchArguments, DirectionWordsOfOddCharactersKeepBothPanels) {
-  const QString words[] = {
-      QStringLiteral("İMPORTAR"),                 // dotted capital I
-      QStringLiteral("ımportar"),                 // dotless small i
-      QStringLiteral("ＥＸＰＯＲＴＡＲ"),         // full-width letters
-      QStringLiteral("ехрortar"),                 // Cyrillic look-alikes
-      QStringLiteral("e\u0301xportar"),           // a combining accent
-      QStringLiteral("exportar\u00A0"),           // a no-break space
-      QStringLiteral("exportar") + QChar(u'\0'),  // a NUL after the word
-      QStringLiteral("importar\n"),
-      QStringLiteral("\u200Bimportar"),  // a zero-width space
-      QString(100000, QChar(u'x')),
+  const std::string words[] = {
+      std::string("İMPORTAR"),          // dotted capital I
+      std::string("ımportar"),          // dotless small i
+      std::string("ＥＸＰＯＲＴＡＲ"),  // full-width letters
+      std::string("ехрortar"),          // Cyrillic look-alikes
+      std::string("e\u0301xportar"),    // a combining accent
+      std::string("exportar\u00A0"),    // a no-break space
+      std::string("exportar\0", 9),     // a NUL after the word
+      std::string("importar\n"),
+      std::string("\u200Bimportar"),  // a zero-width space
+      std::string(100000, 'x'),
   };
-  for (const QString& word : words) {
+  for (const std::string& word : words) {
     const auto embedding = readLaunchArguments({word, "1A2B"});
-    ASSERT_TRUE(embedding) << word.toStdString();
-    EXPECT_EQ(embedding->panels, Panels::Both) << word.toStdString();
+    ASSERT_TRUE(embedding) << word;
+    EXPECT_EQ(embedding->panels, Panels::Both) << word;
     EXPECT_EQ(embedding->window, 0x1A2Bu);
   }
 }
 
 }  // namespace
-}  // namespace thp::gui
+}  // namespace thp::flow

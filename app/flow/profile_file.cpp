@@ -1,4 +1,4 @@
-#include "app/gui/profile_file.hpp"
+#include "app/flow/profile_file.hpp"
 
 #include <cstddef>
 #include <fstream>
@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "formats/error.hpp"
+#include "formats/text.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"
 
-namespace thp::gui::profile {
+namespace thp::flow::profile {
 namespace {
 
 // One line of the file: its text and the line end that followed it ("\r\n",
@@ -48,12 +49,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && text::lowerAscii(a) == text::lowerAscii(b);
 }
 
 // The name of a section header line, nothing for any other line.
@@ -190,4 +186,4 @@ void writeInteger(const std::filesystem::path& file, std::string_view section, s
   }
 }
 
-}  // namespace thp::gui::profile
+}  // namespace thp::flow::profile

@@ -1,6 +1,6 @@
 // Horvalen.ini is shared with the calling program: one key changes, every
 // other byte stays.
-#include "app/gui/profile_file.hpp"
+#include "app/flow/profile_file.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "formats/error.hpp"
-#include "test_support.hpp"
+#include "tests/support/scratch_dir.hpp"
 
-namespace thp::gui::profile {
+namespace thp::flow::profile {
 namespace {
 
-using testing::entriesOf;
-using testing::readFile;
-using testing::ScratchDir;
-using testing::writeFile;
+using testsupport::entriesOf;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::writeFile;
 
 struct Case {
   const char* what;
@@ -171,4 +171,4 @@ TEST(ProfileFile, ALinkedFileIsWrittenThroughTheLink) {
 }
 
 }  // namespace
-}  // namespace thp::gui::profile
+}  // namespace thp::flow::profile

@@ -9,7 +9,7 @@
 // (comments, other sections, Windows-1252 text, CRLF line ends). General INI
 // libraries rewrite the whole file, which the calling program's own settings
 // in the same file would not survive.
-namespace thp::gui::profile {
+namespace thp::flow::profile {
 
 // The file's content with key=value set in section. Section and key are
 // matched without regard to ASCII case, the first of each counting; a missing
@@ -25,4 +25,4 @@ std::string withValue(std::string_view content, std::string_view section, std::s
 void writeInteger(const std::filesystem::path& file, std::string_view section, std::string_view key,
                   int value);
 
-}  // namespace thp::gui::profile
+}  // namespace thp::flow::profile

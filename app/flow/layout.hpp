@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/flow/launch_arguments.hpp"
+
+// The dialog as it was drawn, in pixels at 96 DPI, for every view to draw from:
+// the controls with their places, texts, fonts and colours, and which panels
+// an embedded dialog keeps.
+namespace thp::flow::layout {
+
+struct Rgb {
+  std::uint8_t red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct Rect {
+  int left, top, width, height;
+  bool operator==(const Rect&) const = default;
+};
+
+struct Font {
+  std::string_view family;
+  int pixelHeight;
+  bool bold;
+};
+
+enum class Kind {
+  GradientPanel,  // filled with a three-colour gradient, top to bottom
+  Label,          // transparent
+  OkButton,       // the platform's OK glyph before its caption
+  CloseButton,    // the platform's close glyph; closes the dialog
+  PushButton,
+};
+
+struct Control {
+  std::string_view name;  // as the dialog's code names it ("BExportar")
+  Kind kind = Kind::Label;
+  std::string_view parent;  // the panel it lies on; empty for the dialog itself
+  Rect place{};             // relative to its parent
+  std::string_view caption;
+  const Font* font = nullptr;  // the dialog's font when null
+  bool wordWrap = false;
+  std::optional<Rgb> colour;  // a label's text; the system's when not given
+  Rgb gradient[3] = {};       // a panel's start, middle and end colours
+};
+
+inline constexpr std::string_view kCaption = "Exportar e importar datos entre Horvalen y PLADUNA";
+inline constexpr int kClientWidth = 632;
+inline constexpr int kClientHeight = 266;
+inline constexpr int kLeft = 194;  // where it was placed at design time
+inline constexpr int kTop = 167;
+inline constexpr int kHelpContext = 3;  // the dialog, its panels and its buttons
+
+extern const Font kDialogFont;  // "MS Sans Serif", 11 px
+extern const Font kPanelFont;   // "Arial", bold, 16 px
+
+// Every control, parents before their children, in the order they lie from
+// back to front: the strip, then the two panels over it.
+const std::vector<Control>& controls();
+const Control& control(std::string_view name);
+
+// The order Tab walks the buttons in.
+const std::vector<std::string_view>& tabOrder();
+
+// The panels the dialog shows for an embedded dialog's request, and the place
+// of each: a kept panel alone fills the whole client area, in front of the
+// strip; Both keeps the drawn layout.
+struct PanelPlace {
+  std::string_view name;
+  bool visible;
+  Rect place;
+  bool inFront;  // raised over the strip and the other panel
+};
+std::vector<PanelPlace> panelsFor(Panels panels);
+
+// The button that has the focus when the dialog opens.
+std::string_view initialFocus(Panels panels);
+
+}  // namespace thp::flow::layout
