@@ -26,11 +26,15 @@ class Output {
  public:
   explicit Output(bool json) : json_(json) {}
 
-  int finished(const std::string& jsonReport, const std::string& textReport) const {
-    if (json_)
-      std::cout << jsonReport;
-    else
-      std::cout << flow::kFinished << '\n' << textReport;
+  // Only the report asked for is built: a large run's report is large.
+  template <class Json, class Text>
+  int finished(Json&& jsonReport, Text&& writeText) const {
+    if (json_) {
+      std::cout << jsonReport();
+    } else {
+      std::cout << flow::kFinished << '\n';
+      writeText(std::cout);
+    }
     return cli::kExitDone;
   }
 
@@ -60,8 +64,8 @@ int runExport(const cli::Invocation& invocation, const Output& output) {
   const auto result = exporter::exportDocument(invocation.document, settings);
   if (result.outcome == RunOutcome::MissingInput)
     return output.missingInput(command, flow::kExportInputMissing);
-  return output.finished(cli::json::exportFinished(command, result.report),
-                         flow::exportReportText(result.report));
+  return output.finished([&] { return cli::json::exportFinished(command, result.report); },
+                         [&](std::ostream& out) { flow::writeExportReport(out, result.report); });
 }
 
 int runImport(const cli::Invocation& invocation, const Output& output) {
@@ -71,8 +75,8 @@ int runImport(const cli::Invocation& invocation, const Output& output) {
   const auto result = importer::importSolution(invocation.document, settings);
   if (result.outcome == RunOutcome::MissingInput)
     return output.missingInput("import", flow::kImportInputMissing);
-  return output.finished(cli::json::importFinished(result.report),
-                         flow::importReportText(result.report));
+  return output.finished([&] { return cli::json::importFinished(result.report); },
+                         [&](std::ostream& out) { flow::writeImportReport(out, result.report); });
 }
 
 int run(const cli::Invocation& invocation, const Output& output) {
