@@ -26,6 +26,7 @@
 
 #include "formats/error.hpp"
 #include "formats/platform.hpp"
+#include "formats/xml/windows1252_encoding.hpp"
 
 namespace thp::xml {
 namespace {
@@ -49,6 +50,7 @@ void initialiseLibxml() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
+    registerWindows1252();
     previousLoader = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(refuseExternalEntity);
   });
