@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -107,6 +108,12 @@ std::string localDateTimeNow() {
   const std::size_t size = strftime_l(buffer, sizeof buffer, format.c_str(), &local, user);
   freelocale(user);
   return std::string(buffer, size);
+}
+
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
 }
 
 std::string displayPath(const std::filesystem::path& path) { return path.string(); }

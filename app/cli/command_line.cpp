@@ -1,5 +1,7 @@
 #include "app/cli/command_line.hpp"
 
+#include "formats/platform.hpp"
+
 namespace thp::cli {
 namespace {
 
@@ -47,13 +49,13 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
     if (argument == "--dir" && *command != Command::Check) {
       if (i + 1 >= arguments.size()) throw UsageError{"Falta el directorio tras --dir."};
       if (invocation.directory) throw UsageError{"--dir aparece dos veces."};
-      invocation.directory = std::filesystem::path(arguments[++i]);
+      invocation.directory = platform::pathFromUtf8(arguments[++i]);
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
       throw UsageError{"Opción desconocida: " + argument};
     } else if (haveDocument) {
       throw UsageError{"Sobra el argumento " + argument};
     } else {
-      invocation.document = std::filesystem::path(argument);
+      invocation.document = platform::pathFromUtf8(argument);
       haveDocument = true;
     }
   }

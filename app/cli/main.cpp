@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cli/command_line.hpp"
+#include "app/cli/console.hpp"
 #include "export/export_run.hpp"
 #include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
@@ -100,7 +101,8 @@ int run(const cli::Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const cli::ConsoleOutput console;
+  const std::vector<std::string> arguments = cli::argumentsOf(argc, argv);
   try {
     return run(cli::parseArguments(arguments));
   } catch (const cli::UsageError& error) {
