@@ -1,7 +1,6 @@
 // The command-line tool as a user runs it: arguments, messages, exit codes,
 // and what it leaves on disk.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +9,9 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -29,13 +30,14 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir_ / "HTEMP"); }
 
-  Outcome run(const std::string& arguments, const std::string& locale = "C.UTF-8") {
-    const std::string command = "env -u TRANSHORVAL_HTEMP LC_ALL=" + locale + " '" + THP_TOOL +
-                                "' " + arguments + " >'" + (dir_ / "out").string() + "' 2>'" +
-                                (dir_ / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir_ / "out"),
-            readFile(dir_ / "err")};
+  // The tool with these arguments, its working directory not configured
+  // by the environment.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& locale = "C.UTF-8") {
+    thp::testsupport::ProcessOptions options;
+    options.environment["TRANSHORVAL_HTEMP"] = std::nullopt;
+    options.environment["LC_ALL"] = locale;
+    const auto outcome = thp::testsupport::runProcess(THP_TOOL, arguments, options);
+    return {outcome.exitCode, outcome.out, outcome.err};
   }
 
   fs::path write(const std::string& name, const std::string& content) {
@@ -50,7 +52,7 @@ class CliTest : public ::testing::Test {
     return found;
   }
 
-  std::string htemp() { return "'" + (dir_ / "HTEMP").string() + "'"; }
+  std::string htemp() { return (dir_ / "HTEMP").string(); }
 
   thp::testsupport::ScratchDir scratch_{"thp-cli"};
   const fs::path& dir_ = scratch_.path();
@@ -70,29 +72,29 @@ const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 TEST_F(CliTest, HelpVersionAndUsageErrors) {
-  EXPECT_EQ(run("--help").exitCode, 0);
-  EXPECT_NE(run("--help").out.find("transhorval export"), std::string::npos);
-  EXPECT_EQ(run("--version").exitCode, 0);
-  EXPECT_EQ(run("--version").out.rfind("transhorval ", 0), 0u);
+  EXPECT_EQ(run({"--help"}).exitCode, 0);
+  EXPECT_NE(run({"--help"}).out.find("transhorval export"), std::string::npos);
+  EXPECT_EQ(run({"--version"}).exitCode, 0);
+  EXPECT_EQ(run({"--version"}).out.rfind("transhorval ", 0), 0u);
 
-  const char* usage[] = {"",
-                         "exportar x.xml",
-                         "export",
-                         "export a.xml b.xml",
-                         "export a.xml --dir",
-                         "export a.xml --bogus",
-                         "check a.xml --dir d",
-                         "--version extra"};
-  for (const char* arguments : usage) {
+  const std::vector<std::string> usage[] = {{},
+                                            {"exportar", "x.xml"},
+                                            {"export"},
+                                            {"export", "a.xml", "b.xml"},
+                                            {"export", "a.xml", "--dir"},
+                                            {"export", "a.xml", "--bogus"},
+                                            {"check", "a.xml", "--dir", "d"},
+                                            {"--version", "extra"}};
+  for (const auto& arguments : usage) {
     const Outcome outcome = run(arguments);
-    EXPECT_EQ(outcome.exitCode, 64) << arguments;
-    EXPECT_NE(outcome.err.find("Uso:"), std::string::npos) << arguments;
+    EXPECT_EQ(outcome.exitCode, 64) << ::testing::PrintToString(arguments);
+    EXPECT_NE(outcome.err.find("Uso:"), std::string::npos) << ::testing::PrintToString(arguments);
   }
 }
 
 TEST_F(CliTest, ExportWritesTheTablesAndReports) {
   const fs::path document = write("centro.xml", kDocument);
-  const Outcome outcome = run("export '" + document.string() + "' --dir " + htemp());
+  const Outcome outcome = run({"export", document.string(), "--dir", htemp()});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out.rfind("Proceso finalizado\n", 0), 0u);
   EXPECT_NE(outcome.out.find("ASIGNOMT: 2"), std::string::npos);
@@ -105,21 +107,21 @@ TEST_F(CliTest, ExportWritesTheTablesAndReports) {
 
 TEST_F(CliTest, CheckReportsTheSameAndWritesNothing) {
   const fs::path document = write("centro.xml", kDocument);
-  const Outcome check = run("check '" + document.string() + "'");
+  const Outcome check = run({"check", document.string()});
   ASSERT_EQ(check.exitCode, 0) << check.err;
   EXPECT_TRUE(tables().empty());
-  const Outcome done = run("export '" + document.string() + "' --dir " + htemp());
+  const Outcome done = run({"export", document.string(), "--dir", htemp()});
   EXPECT_EQ(check.out, done.out);
 }
 
 TEST_F(CliTest, MissingInputsExitWithTwo) {
-  Outcome outcome = run("export '" + (dir_ / "none.xml").string() + "' --dir " + htemp());
+  Outcome outcome = run({"export", (dir_ / "none.xml").string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_EQ(outcome.out, "No existe archivo\n");
   EXPECT_TRUE(tables().empty());
 
   const fs::path document = write("centro.xml", kDocument);
-  outcome = run("import '" + document.string() + "' --dir " + htemp());
+  outcome = run({"import", document.string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_EQ(outcome.out, "No existe archivo XML o Solución.\n");
   EXPECT_FALSE(fs::exists(dir_ / "ResultadoHorvalcentro.xml"));
@@ -127,31 +129,31 @@ TEST_F(CliTest, MissingInputsExitWithTwo) {
 
 TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
   const fs::path good = write("centro.xml", kDocument);
-  ASSERT_EQ(run("export '" + good.string() + "' --dir " + htemp()).exitCode, 0);
+  ASSERT_EQ(run({"export", good.string(), "--dir", htemp()}).exitCode, 0);
   const auto before = tables();
 
   const fs::path broken = write("roto.xml", "<centro><materias>\n<dmateria codigo='a'>\n</centro>");
-  Outcome outcome = run("export '" + broken.string() + "' --dir " + htemp());
+  Outcome outcome = run({"export", broken.string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("roto.xml"), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("línea 3"), std::string::npos) << outcome.err;
   EXPECT_EQ(tables(), before);
 
-  outcome = run("export '" + good.string() + "' --dir '" + (dir_ / "nowhere").string() + "'");
+  outcome = run({"export", good.string(), "--dir", (dir_ / "nowhere").string()});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("No existe el directorio de trabajo"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 }
 
 TEST_F(CliTest, SampleExportsAndImportsInASpanishLocale) {
-  if (std::system("locale -a 2>/dev/null | grep -qi '^es_ES.utf-\\?8$'") != 0)
+  if (!thp::testsupport::spanishLocaleAvailable())
     GTEST_SKIP() << "no es_ES.UTF-8 locale on this machine";
   fs::copy_file(fs::path(THP_SAMPLES) / "centro.xml", dir_ / "centro.xml");
   fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
-  const std::string document = "'" + (dir_ / "centro.xml").string() + "'";
-  Outcome outcome = run("export " + document + " --dir " + htemp(), "es_ES.UTF-8");
+  const std::string document = (dir_ / "centro.xml").string();
+  Outcome outcome = run({"export", document, "--dir", htemp()}, "es_ES.UTF-8");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-  outcome = run("import " + document + " --dir " + htemp(), "es_ES.UTF-8");
+  outcome = run({"import", document, "--dir", htemp()}, "es_ES.UTF-8");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out.rfind("Proceso finalizado\n", 0), 0u);
   EXPECT_NE(outcome.out.find("ResultadoHorvalcentro.xml"), std::string::npos);
