@@ -11,7 +11,8 @@ prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export LANG=es_ES.UTF-8 LC_ALL=es_ES.UTF-8
+# THP_WINE_LOCALE chooses another locale (C.UTF-8 gives Wine an English user).
+export LANG="${THP_WINE_LOCALE:-es_ES.UTF-8}" LC_ALL="${THP_WINE_LOCALE:-es_ES.UTF-8}"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=wine64
 
