@@ -6,6 +6,12 @@ else()
                       -Wnon-virtual-dtor -Wold-style-cast -Wcast-align)
 endif()
 
+# GCC 12 for mingw-w64 reports -Wrestrict falsely inside std::string's
+# operator+ at -O3 (GCC bug 105329).
+if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
+
 # Adds a GoogleTest executable built from SOURCES and linked to LIBS.
 function(thp_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

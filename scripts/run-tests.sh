@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: in the normal build and in the
-# AddressSanitizer and UndefinedBehaviorSanitizer build; then runs each fuzz
+# AddressSanitizer and UndefinedBehaviorSanitizer build; then builds the
+# Windows version (mingw-w64) and runs its tests as Windows programs under
+# Wine; then runs each fuzz
 # target for a bounded time (THP_FUZZ_SECONDS, 60 by default) from the seed
 # corpus in fuzz/corpus and the earlier findings in fuzz/findings.
 set -euo pipefail
@@ -16,6 +18,16 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== Windows build (mingw-w64) and its tests under Wine"
+scripts/setup-windows.sh
+started=$(date +%s)
+cmake --preset windows >/dev/null  # builds libxml2 for Windows the first time
+cmake --build --preset windows -j "$jobs"
+built=$(date +%s)
+scripts/wine-run.sh "$root/build/windows/wine" --start  # the prefix and one persistent wineserver
+ctest --preset windows -j "$jobs"
+echo "Windows: build $((built - started)) s, tests under Wine $(($(date +%s) - built)) s"
 
 echo "== Fuzzing: ${THP_FUZZ_SECONDS:-60} s per target (clang, ASan and UBSan)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

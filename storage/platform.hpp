@@ -12,7 +12,8 @@ namespace thp::platform {
 
 // An exclusive lock on a file, held for the object's lifetime. On POSIX an
 // advisory flock, so two objects of one process exclude each other as well;
-// on Windows a share-deny open.
+// on Windows an open that denies writers and an exclusive LockFileEx on a
+// byte range past the end, which two handles of one process cannot both have.
 class FileLock {
  public:
   // Returns no lock when another holder has the file; throws thp::Error when
@@ -65,7 +66,21 @@ std::FILE* openFile(const std::filesystem::path& file, const char* mode);
 // Whether path names a regular file; an empty path names none.
 bool fileExists(const std::filesystem::path& path);
 
+// The value of an environment variable as a path; none when it is not set or
+// empty.
+std::optional<std::filesystem::path> environmentPath(const char* name);
+
 // A path as UTF-8, for messages.
 std::string displayPath(const std::filesystem::path& path);
+
+// A path from UTF-8 text (a command-line argument, for one). On Windows a
+// narrow string would be taken in the ANSI code page instead.
+inline std::filesystem::path pathFromUtf8(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
 
 }  // namespace thp::platform

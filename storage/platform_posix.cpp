@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -111,6 +112,12 @@ std::string localDateTimeNow() {
 
 std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
   return std::fopen(file.c_str(), mode);
+}
+
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
 }
 
 std::string displayPath(const std::filesystem::path& path) { return path.string(); }

@@ -21,7 +21,9 @@ struct Entry {
   fs::path staged;
   fs::path target;
   fs::path aside() const {
-    return target.parent_path() / (target.filename().string() + ".thp-previous.tmp");
+    fs::path name = target.filename();
+    name += ".thp-previous.tmp";
+    return target.parent_path() / name;
   }
 };
 

@@ -19,8 +19,9 @@ std::filesystem::path temporaryFor(const std::filesystem::path& target) {
   static std::atomic<unsigned long> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const std::string unique = std::to_string(stamp) + "-" + std::to_string(++counter);
-  return target.parent_path() /
-         (target.filename().string() + std::string(kMarker) + unique + std::string(kSuffix));
+  std::filesystem::path name = target.filename();  // as it is, whatever its characters
+  name += std::string(kMarker) + unique + std::string(kSuffix);
+  return target.parent_path() / name;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "storage/working_directory.hpp"
 
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -9,25 +8,16 @@
 #include "storage/platform.hpp"
 
 namespace thp {
-namespace {
-
-std::optional<std::filesystem::path> environmentPath(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::filesystem::path(value);
-}
-
-}  // namespace
 
 std::filesystem::path defaultWorkingDirectory() {
-  if (auto configured = environmentPath("TRANSHORVAL_HTEMP")) return *configured;
+  if (auto configured = platform::environmentPath("TRANSHORVAL_HTEMP")) return *configured;
 #ifdef _WIN32
   return std::filesystem::path("C:\\HTEMP");
 #else
   std::filesystem::path prefix;
-  if (auto wine = environmentPath("WINEPREFIX"))
+  if (auto wine = platform::environmentPath("WINEPREFIX"))
     prefix = *wine;
-  else if (auto home = environmentPath("HOME"))
+  else if (auto home = platform::environmentPath("HOME"))
     prefix = *home / ".wine";
   else
     prefix = ".wine";

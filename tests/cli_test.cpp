@@ -1,7 +1,6 @@
 // The command-line tool as a user runs it: arguments, messages, exit codes,
 // and what it leaves on disk.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace {
@@ -32,13 +32,14 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir_ / "HTEMP"); }
 
-  Outcome run(const std::string& arguments, const std::string& locale = "C.UTF-8") {
-    const std::string command = "env -u TRANSHORVAL_HTEMP LC_ALL=" + locale + " '" + THP_TOOL +
-                                "' " + arguments + " >'" + (dir_ / "out").string() + "' 2>'" +
-                                (dir_ / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir_ / "out"),
-            readFile(dir_ / "err")};
+  // The tool with these arguments, its working directory not configured
+  // by the environment.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& locale = "C.UTF-8") {
+    thp::testsupport::ProcessOptions options;
+    options.environment["TRANSHORVAL_HTEMP"] = std::nullopt;
+    options.environment["LC_ALL"] = locale;
+    const auto outcome = thp::testsupport::runProcess(THP_TOOL, arguments, options);
+    return {outcome.exitCode, outcome.out, outcome.err};
   }
 
   fs::path write(const std::string& name, const std::string& content) {
@@ -53,7 +54,7 @@ class CliTest : public ::testing::Test {
     return found;
   }
 
-  std::string htemp() { return "'" + (dir_ / "HTEMP").string() + "'"; }
+  std::string htemp() { return (dir_ / "HTEMP").string(); }
 
   thp::testsupport::ScratchDir scratch_{"thp-cli"};
   const fs::path& dir_ = scratch_.path();
@@ -73,29 +74,29 @@ const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 TEST_F(CliTest, HelpVersionAndUsageErrors) {
-  EXPECT_EQ(run("--help").exitCode, 0);
-  EXPECT_NE(run("--help").out.find("transhorval export"), std::string::npos);
-  EXPECT_EQ(run("--version").exitCode, 0);
-  EXPECT_EQ(run("--version").out.rfind("transhorval ", 0), 0u);
+  EXPECT_EQ(run({"--help"}).exitCode, 0);
+  EXPECT_NE(run({"--help"}).out.find("transhorval export"), std::string::npos);
+  EXPECT_EQ(run({"--version"}).exitCode, 0);
+  EXPECT_EQ(run({"--version"}).out.rfind("transhorval ", 0), 0u);
 
-  const char* usage[] = {"",
-                         "exportar x.xml",
-                         "export",
-                         "export a.xml b.xml",
-                         "export a.xml --dir",
-                         "export a.xml --bogus",
-                         "check a.xml --dir d",
-                         "--version extra"};
-  for (const char* arguments : usage) {
+  const std::vector<std::string> usage[] = {{},
+                                            {"exportar", "x.xml"},
+                                            {"export"},
+                                            {"export", "a.xml", "b.xml"},
+                                            {"export", "a.xml", "--dir"},
+                                            {"export", "a.xml", "--bogus"},
+                                            {"check", "a.xml", "--dir", "d"},
+                                            {"--version", "extra"}};
+  for (const auto& arguments : usage) {
     const Outcome outcome = run(arguments);
-    EXPECT_EQ(outcome.exitCode, 64) << arguments;
-    EXPECT_NE(outcome.err.find("Uso:"), std::string::npos) << arguments;
+    EXPECT_EQ(outcome.exitCode, 64) << ::testing::PrintToString(arguments);
+    EXPECT_NE(outcome.err.find("Uso:"), std::string::npos) << ::testing::PrintToString(arguments);
   }
 }
 
 TEST_F(CliTest, ExportWritesTheTablesAndReports) {
   const fs::path document = write("centro.xml", kDocument);
-  const Outcome outcome = run("export '" + document.string() + "' --dir " + htemp());
+  const Outcome outcome = run({"export", document.string(), "--dir", htemp()});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out.rfind("Proceso finalizado\n", 0), 0u);
   EXPECT_NE(outcome.out.find("ASIGNOMT: 2"), std::string::npos);
@@ -108,22 +109,22 @@ TEST_F(CliTest, ExportWritesTheTablesAndReports) {
 
 TEST_F(CliTest, CheckReportsTheSameAndWritesNothing) {
   const fs::path document = write("centro.xml", kDocument);
-  const Outcome check = run("check '" + document.string() + "'");
+  const Outcome check = run({"check", document.string()});
   ASSERT_EQ(check.exitCode, 0) << check.err;
   EXPECT_TRUE(tables().empty());
-  const Outcome done = run("export '" + document.string() + "' --dir " + htemp());
+  const Outcome done = run({"export", document.string(), "--dir", htemp()});
   EXPECT_EQ(check.out, done.out);
 }
 
 TEST_F(CliTest, MissingInputsExitWithTwo) {
-  Outcome outcome = run("export '" + (dir_ / "none.xml").string() + "' --dir " + htemp());
+  Outcome outcome = run({"export", (dir_ / "none.xml").string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_EQ(outcome.err, "No existe archivo\n");
   EXPECT_EQ(outcome.out, "");
   EXPECT_TRUE(tables().empty());
 
   const fs::path document = write("centro.xml", kDocument);
-  outcome = run("import '" + document.string() + "' --dir " + htemp());
+  outcome = run({"import", document.string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 2);
   EXPECT_EQ(outcome.err, "No existe archivo XML o Solución.\n");
   EXPECT_EQ(outcome.out, "");
@@ -132,17 +133,17 @@ TEST_F(CliTest, MissingInputsExitWithTwo) {
 
 TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
   const fs::path good = write("centro.xml", kDocument);
-  ASSERT_EQ(run("export '" + good.string() + "' --dir " + htemp()).exitCode, 0);
+  ASSERT_EQ(run({"export", good.string(), "--dir", htemp()}).exitCode, 0);
   const auto before = tables();
 
   const fs::path broken = write("roto.xml", "<centro><materias>\n<dmateria codigo='a'>\n</centro>");
-  Outcome outcome = run("export '" + broken.string() + "' --dir " + htemp());
+  Outcome outcome = run({"export", broken.string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("roto.xml"), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("línea 3"), std::string::npos) << outcome.err;
   EXPECT_EQ(tables(), before);
 
-  outcome = run("export '" + good.string() + "' --dir '" + (dir_ / "nowhere").string() + "'");
+  outcome = run({"export", good.string(), "--dir", (dir_ / "nowhere").string()});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("No existe el directorio de trabajo"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
@@ -153,9 +154,9 @@ TEST_F(CliTest, ErrorsExitWithOneAndChangeNothing) {
 // reason, through export, check and import, and nothing on disk changes.
 TEST_F(CliTest, WhatIsNotAnExchangeDocumentChangesNothing) {
   const fs::path good = write("centro.xml", kDocument);
-  ASSERT_EQ(run("export '" + good.string() + "' --dir " + htemp()).exitCode, 0);
+  ASSERT_EQ(run({"export", good.string(), "--dir", htemp()}).exitCode, 0);
   fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
-  ASSERT_EQ(run("import '" + good.string() + "' --dir " + htemp()).exitCode, 0);
+  ASSERT_EQ(run({"import", good.string(), "--dir", htemp()}).exitCode, 0);
   const fs::path result = dir_ / "ResultadoHorvalcentro.xml";
   const auto tablesBefore = tables();
 
@@ -185,8 +186,9 @@ TEST_F(CliTest, WhatIsNotAnExchangeDocumentChangesNothing) {
       SCOPED_TRACE(command);
       const bool import = std::string(command) == "import";
       if (import && !c.importRefuses) continue;
-      const Outcome outcome = run(std::string(command) + " '" + document.string() + "'" +
-                                  (std::string(command) == "check" ? "" : " --dir " + htemp()));
+      std::vector<std::string> arguments = {command, document.string()};
+      if (std::string(command) != "check") arguments.insert(arguments.end(), {"--dir", htemp()});
+      const Outcome outcome = run(arguments);
       EXPECT_EQ(outcome.exitCode, 1);
       EXPECT_EQ(outcome.out, "");
       EXPECT_NE(outcome.err.find(document.string()), std::string::npos) << outcome.err;
@@ -202,15 +204,15 @@ TEST_F(CliTest, WhatIsNotAnExchangeDocumentChangesNothing) {
 TEST_F(CliTest, JsonReportsEveryOutcome) {
   const fs::path good = write("centro.xml", kDocument);
   const fs::path other = write("otro.xml", "<horario/>");
-  const std::string dir = " --dir " + htemp();
-  const auto json = [&](const std::string& arguments, int exitCode) {
-    const Outcome outcome = run(arguments + " --json");
-    EXPECT_EQ(outcome.exitCode, exitCode) << arguments;
-    EXPECT_EQ(outcome.err, "") << arguments;
+  const auto json = [&](std::vector<std::string> arguments, int exitCode) {
+    arguments.push_back("--json");
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.exitCode, exitCode) << arguments[0];
+    EXPECT_EQ(outcome.err, "") << arguments[0];
     return nlohmann::json::parse(outcome.out);  // throws unless it is one JSON document
   };
 
-  auto report = json("export '" + good.string() + "'" + dir, 0);
+  auto report = json({"export", good.string(), "--dir", htemp()}, 0);
   EXPECT_EQ(report["orden"], "export");
   EXPECT_EQ(report["resultado"], "finalizado");
   EXPECT_EQ(report["mensaje"], "Proceso finalizado");
@@ -225,10 +227,10 @@ TEST_F(CliTest, JsonReportsEveryOutcome) {
   for (const auto& notice : report["avisos"]) codes.push_back(notice["codigo"]);
   EXPECT_EQ(codes, (std::vector<std::string>{"codigo_cambiado", "asignatura_sin_grupo",
                                              "asignatura_sin_profesor", "asignatura_sin_materia"}));
-  EXPECT_EQ(json("check '" + good.string() + "'", 0)["registros"], report["registros"]);
+  EXPECT_EQ(json({"check", good.string()}, 0)["registros"], report["registros"]);
 
   fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
-  report = json("import '" + good.string() + "'" + dir, 0);
+  report = json({"import", good.string(), "--dir", htemp()}, 0);
   EXPECT_EQ(report["orden"], "import");
   EXPECT_EQ(report["documento_resultado"], (dir_ / "ResultadoHorvalcentro.xml").string());
   EXPECT_TRUE(report["entradas"].is_number());
@@ -236,32 +238,32 @@ TEST_F(CliTest, JsonReportsEveryOutcome) {
   EXPECT_EQ(report["avisos"][0]["codigo"], "registro_sin_materia");
   EXPECT_TRUE(report["avisos"][0]["registro"].is_number());
 
-  report = json("export '" + (dir_ / "no.xml").string() + "'" + dir, 2);
+  report = json({"export", (dir_ / "no.xml").string(), "--dir", htemp()}, 2);
   EXPECT_EQ(report["resultado"], "falta_entrada");
   EXPECT_EQ(report["error"]["texto"], "No existe archivo");
-  report = json("export '" + other.string() + "'" + dir, 1);
+  report = json({"export", other.string(), "--dir", htemp()}, 1);
   EXPECT_EQ(report["resultado"], "error");
   EXPECT_EQ(report["error"]["codigo"], "no_es_documento_de_intercambio");
-  report = json("import '" + other.string() + "'" + dir, 1);
+  report = json({"import", other.string(), "--dir", htemp()}, 1);
   EXPECT_EQ(report["error"]["codigo"], "no_es_documento_de_intercambio");
-  report = json("export '" + good.string() + "' --dir '" + (dir_ / "nada").string() + "'", 1);
+  report = json({"export", good.string(), "--dir", (dir_ / "nada").string()}, 1);
   EXPECT_EQ(report["error"]["codigo"], "error");
   EXPECT_NE(report["mensaje"].get<std::string>().find("No existe el directorio"),
             std::string::npos);
-  report = json("export", 64);
+  report = json({"export"}, 64);
   EXPECT_EQ(report["resultado"], "uso_incorrecto");
   EXPECT_TRUE(report["orden"].is_null());
 }
 
 TEST_F(CliTest, SampleExportsAndImportsInASpanishLocale) {
-  if (std::system("locale -a 2>/dev/null | grep -qi '^es_ES.utf-\\?8$'") != 0)
+  if (!thp::testsupport::spanishLocaleAvailable())
     GTEST_SKIP() << "no es_ES.UTF-8 locale on this machine";
   fs::copy_file(fs::path(THP_SAMPLES) / "centro.xml", dir_ / "centro.xml");
   fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
-  const std::string document = "'" + (dir_ / "centro.xml").string() + "'";
-  Outcome outcome = run("export " + document + " --dir " + htemp(), "es_ES.UTF-8");
+  const std::string document = (dir_ / "centro.xml").string();
+  Outcome outcome = run({"export", document, "--dir", htemp()}, "es_ES.UTF-8");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-  outcome = run("import " + document + " --dir " + htemp(), "es_ES.UTF-8");
+  outcome = run({"import", document, "--dir", htemp()}, "es_ES.UTF-8");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out.rfind("Proceso finalizado\n", 0), 0u);
   EXPECT_NE(outcome.out.find("ResultadoHorvalcentro.xml"), std::string::npos);

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+[[maybe_unused]] const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 <centro>
   <materias>
     <dmateria codigo="MAT" nombre="Matemáticas" codigo_actividad="MAT-A" idmateria="M1"/>
@@ -52,7 +52,7 @@ struct Dump {
   std::vector<std::map<std::string, std::string>> rows;  // name -> printed value
 };
 
-std::string hex(const std::string& bytes) {
+[[maybe_unused]] std::string hex(const std::string& bytes) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
   for (char ch : bytes) {
@@ -91,7 +91,10 @@ Dump dumpWithTdbf(const fs::path& table) {
 class ExportLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef THP_TDBF_DUMP
+#if !defined(THP_TDBF_DUMP) && defined(_WIN32)
+    GTEST_SKIP() << "the TDbf reader is a program of the build machine, which a Windows test "
+                    "cannot start";
+#elif !defined(THP_TDBF_DUMP)
     GTEST_SKIP() << "Free Pascal's TDbf is not available";
 #else
     dir_ = fs::temp_directory_path() / ("thp-layout-" + std::to_string(std::random_device{}()));
@@ -180,6 +183,9 @@ TEST_F(ExportLayoutTest, ValuesReachTheReaderInWindows1252) {
   EXPECT_EQ(assignments.rows[1].at("CPROF"), "<null>");
   EXPECT_EQ(assignments.rows[1].at("CAULA"), "<null>");
 }
+#elif defined(_WIN32)
+// Only to show, with its reason, that the check is not made here.
+TEST_F(ExportLayoutTest, TablesReachAnIndependentReader) {}
 #endif
 
 }  // namespace

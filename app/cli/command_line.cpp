@@ -1,5 +1,7 @@
 #include "app/cli/command_line.hpp"
 
+#include "storage/platform.hpp"
+
 namespace thp::cli {
 namespace {
 
@@ -69,7 +71,7 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
     if (argument == "--dir" && *command != Command::Check) {
       if (i + 1 >= arguments.size()) throw UsageError("Falta el directorio tras --dir.");
       if (invocation.directory) throw UsageError("--dir aparece dos veces.");
-      invocation.directory = std::filesystem::path(arguments[++i]);
+      invocation.directory = platform::pathFromUtf8(arguments[++i]);
     } else if (argument == "--json") {
       invocation.json = true;
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
@@ -77,7 +79,7 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
     } else if (haveDocument) {
       throw UsageError("Sobra el argumento " + argument);
     } else {
-      invocation.document = std::filesystem::path(argument);
+      invocation.document = platform::pathFromUtf8(argument);
       haveDocument = true;
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cli/command_line.hpp"
+#include "app/cli/console.hpp"
 #include "app/cli/json_report.hpp"
 #include "app/flow/dialog_runs.hpp"
 #include "app/flow/run_report.hpp"
@@ -99,7 +100,8 @@ int run(const cli::Invocation& invocation, const Output& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const cli::ConsoleOutput console;
+  const std::vector<std::string> arguments = cli::argumentsOf(argc, argv);
   const Output output(cli::asksForJson(arguments));
   std::string_view command;
   try {

@@ -372,7 +372,7 @@ std::vector<std::string> readWithTdbf(const std::filesystem::path& file) {
 }
 #endif
 
-std::string doubleBits(double value) {
+[[maybe_unused]] std::string doubleBits(double value) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llX",
                 static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
@@ -380,7 +380,10 @@ std::string doubleBits(double value) {
 }
 
 TEST(DbfTableWriterTest, TdbfReadsOurLevel7Table) {
-#ifndef THP_TDBF_DUMP
+#if !defined(THP_TDBF_DUMP) && defined(_WIN32)
+  GTEST_SKIP() << "the TDbf reader is a program of the build machine, which a Windows test "
+                  "cannot start";
+#elif !defined(THP_TDBF_DUMP)
   GTEST_SKIP() << "Free Pascal (fpc with fp-units-db) was not found when configuring";
 #else
   ScratchDir dir;

@@ -320,7 +320,13 @@ class xmlReadSecurity : public xmlRead {
     writeFile(dir / "externo.dtd",
               "<!ENTITY filtrado \"SECRETO\">\n<!ATTLIST dmateria codigo CDATA \"SECRETO\">\n");
   }
-  std::string url(const char* name) const { return "file://" + (dir / name).string(); }
+  std::string url(const char* name) const {
+#ifdef _WIN32
+    return "file:///" + (dir / name).generic_string();  // file:///C:/...
+#else
+    return "file://" + (dir / name).string();
+#endif
+  }
 
   // Either refused, or read with the secret nowhere in the values.
   void expectNoLeak(const std::string& xml, bool refused) {

@@ -143,7 +143,8 @@ TEST_F(xmlWrite, TrickyValuesReadBackExactlyInEachEncoding) {
     if (testing::pythonAvailable()) {
       EXPECT_EQ(testing::parseWithPython(target()), expected);
     }
-    EXPECT_EQ(dir.entries().size(), 4u);  // origen.xml, resultado.xml and Python's two files
+    // origen.xml, resultado.xml and Python's two files
+    EXPECT_EQ(dir.entries().size(), testing::pythonAvailable() ? 4u : 2u);
   }
 }
 

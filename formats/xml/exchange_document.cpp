@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "formats/error.hpp"
+#include "formats/xml/windows1252_encoding.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::xml {
@@ -49,6 +50,7 @@ void initialiseLibxml() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
+    registerWindows1252();
     previousLoader = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(refuseExternalEntity);
   });

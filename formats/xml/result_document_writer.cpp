@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/error.hpp"
+#include "formats/xml/windows1252_encoding.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"
 
@@ -87,6 +88,7 @@ struct ResultDocumentWriter::Impl {
     const std::string encoding = declared.empty() ? std::string("UTF-8") : declared;
     xmlCharEncodingHandlerPtr encoder = nullptr;
     if (!isUtf8(encoding)) {
+      registerWindows1252();
       encoder = xmlFindCharEncodingHandler(encoding.c_str());
       if (encoder == nullptr) fail("la codificación " + encoding + " no está disponible");
     }

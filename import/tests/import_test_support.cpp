@@ -9,10 +9,12 @@
 #include <random>
 
 #include "export/export_run.hpp"
+#include "tests/support/libxml2_tree.hpp"
 
 namespace thp::importer::testing {
 namespace {
 
+#ifndef _WIN32
 constexpr const char* kPython = "/usr/bin/python3";
 
 // One line per node: kind, depth, then hex fields, each prefixed with 'x' so
@@ -51,6 +53,7 @@ std::vector<std::string> split(const std::string& line) {
   }
   return tokens;
 }
+#endif
 
 }  // namespace
 
@@ -88,6 +91,17 @@ void PrintTo(const ParsedNode& node, std::ostream* out) {
 }
 
 std::vector<ParsedNode> parseIndependently(const std::filesystem::path& file) {
+#ifdef _WIN32
+  // The build machine's Python cannot be started from Windows: libxml2's tree
+  // parser reads it instead.
+  bool parsed = false;
+  std::vector<ParsedNode> nodes;
+  for (auto& node : testsupport::readTree(file, &parsed))
+    nodes.push_back({node.kind, node.depth, node.kind == 'C' ? std::string() : node.name,
+                     std::move(node.attributes), node.kind == 'C' ? node.name : node.value});
+  EXPECT_TRUE(parsed) << "libxml2's tree parser cannot read " << file;
+  return nodes;
+#else
   const ScratchDir scratch;
   const std::filesystem::path script = scratch / "dump.py";
   const std::filesystem::path output = scratch / "dump.txt";
@@ -118,6 +132,7 @@ std::vector<ParsedNode> parseIndependently(const std::filesystem::path& file) {
     nodes.push_back(std::move(node));
   }
   return nodes;
+#endif
 }
 
 std::vector<Attributes> entriesIn(const std::vector<ParsedNode>& nodes) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "formats/error.hpp"
 #include "storage/working_directory.hpp"
+#include "tests/support/process.hpp"
 
 namespace thp {
 namespace {
@@ -20,17 +20,9 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
+    testsupport::setEnvironment(name, value);
   }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
+  ~ScopedEnv() { testsupport::setEnvironment(name_, old_ ? old_->c_str() : nullptr); }
 
  private:
   const char* name_;
@@ -44,6 +36,14 @@ TEST(WorkingDirectoryTest, OverrideThenWinePrefixThenHome) {
     EXPECT_EQ(defaultWorkingDirectory(), fs::path("/srv/htemp"));
   }
   ScopedEnv htemp("TRANSHORVAL_HTEMP", nullptr);
+#ifdef _WIN32
+  ScopedEnv wine("WINEPREFIX", "/opt/wine");  // only Wine's own business on Windows
+  EXPECT_EQ(defaultWorkingDirectory(), fs::path("C:\\HTEMP"));
+  {
+    ScopedEnv accented("TRANSHORVAL_HTEMP", "C:\\Año\\Horarios");
+    EXPECT_EQ(defaultWorkingDirectory(), fs::path(L"C:\\A\u00f1o\\Horarios"));
+  }
+#else
   {
     ScopedEnv wine("WINEPREFIX", "/opt/wine");
     EXPECT_EQ(defaultWorkingDirectory(), fs::path("/opt/wine/drive_c/HTEMP"));
@@ -51,6 +51,7 @@ TEST(WorkingDirectoryTest, OverrideThenWinePrefixThenHome) {
   ScopedEnv wine("WINEPREFIX", nullptr);
   ScopedEnv home("HOME", "/home/secretaria");
   EXPECT_EQ(defaultWorkingDirectory(), fs::path("/home/secretaria/.wine/drive_c/HTEMP"));
+#endif
 }
 
 TEST(WorkingDirectoryTest, MissingDirectoryIsAnErrorAndIsNotCreated) {
@@ -66,7 +67,14 @@ TEST(WorkingDirectoryTest, FindsTablesWhateverTheirLetterCase) {
   fs::create_directories(dir / "proft.dbf");  // a directory of that name is no table
   std::ofstream(dir / "soluc.dbf") << "x";
   std::ofstream(dir / "GRUPOST.DBF") << "x";
+#ifdef _WIN32
+  // The file system itself ignores letter case: any spelling names the file.
+  const auto found = findIgnoringCase(dir, "SOLUC.DBF");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(fs::equivalent(*found, dir / "soluc.dbf"));
+#else
   EXPECT_EQ(findIgnoringCase(dir, "SOLUC.DBF"), dir / "soluc.dbf");
+#endif
   EXPECT_EQ(findIgnoringCase(dir, "GRUPOST.DBF"), dir / "GRUPOST.DBF");
   EXPECT_EQ(findIgnoringCase(dir, "PROFT.DBF"), std::nullopt);
   EXPECT_EQ(findIgnoringCase(dir, "AULAT.DBF"), std::nullopt);

@@ -2,14 +2,17 @@
 // other byte stays.
 #include "app/flow/profile_file.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -78,7 +81,12 @@ TEST(ProfileFile, UnwritableFileIsReportedByName) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "carpeta");  // a directory where the file should be
   std::vector<std::filesystem::path> unwritable = {dir / "carpeta", dir / "falta" / "Horvalen.ini"};
-  if (geteuid() != 0) {  // root writes into read-only files
+#ifdef _WIN32
+  const bool readOnlyHolds = true;
+#else
+  const bool readOnlyHolds = geteuid() != 0;  // root writes into read-only files
+#endif
+  if (readOnlyHolds) {
     writeFile(dir / "solo-lectura.ini", "[General]\r\n");
     std::filesystem::permissions(dir / "solo-lectura.ini", std::filesystem::perms::owner_read);
     unwritable.push_back(dir / "solo-lectura.ini");
@@ -94,6 +102,7 @@ TEST(ProfileFile, UnwritableFileIsReportedByName) {
   EXPECT_FALSE(std::filesystem::exists(dir / "falta"));
 }
 
+#ifndef _WIN32
 // Writes in a child process whose files cannot grow beyond `limit` bytes, as on
 // a full disk; true when the child saw the error the dialog shows.
 bool writeWithLimit(const std::filesystem::path& file, rlim_t limit) {
@@ -113,8 +122,12 @@ bool writeWithLimit(const std::filesystem::path& file, rlim_t limit) {
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 TEST(ProfileFile, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to stand for a full disk";
+#else
   ScratchDir dir;
   const auto file = dir / "Horvalen.ini";
   const std::string before =
@@ -132,9 +145,13 @@ TEST(ProfileFile, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
   }
   EXPECT_FALSE(writeWithLimit(file, before.size() + 1));  // room enough: written
   EXPECT_EQ(readFile(file).find("Transformado=-1\r\n"), before.size() - 16);
+#endif
 }
 
 TEST(ProfileFile, AnImmutableFileIsReportedAndKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no immutable files (the read-only case is tested above)";
+#else
   ScratchDir dir;
   const auto file = dir / "Horvalen.ini";
   const std::string before = "[Transformadores]\r\nTransformado=0\r\n";
@@ -158,9 +175,14 @@ TEST(ProfileFile, AnImmutableFileIsReportedAndKept) {
   close(fd);
   EXPECT_EQ(readFile(file), before);
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"Horvalen.ini"});
+#endif
 }
 
 TEST(ProfileFile, ALinkedFileIsWrittenThroughTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows; Wine's own links are the "
+                  "build machine's and are tested there";
+#endif
   ScratchDir dir;
   std::filesystem::create_directory(dir / "wine");
   writeFile(dir / "wine" / "Horvalen.ini", "[Transformadores]\r\nTransformado=0\r\n");

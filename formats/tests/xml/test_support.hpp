@@ -104,6 +104,13 @@ inline std::vector<ParsedElement> parseWithPython(const std::filesystem::path& f
   return elements;
 }
 
-inline bool pythonAvailable() { return std::filesystem::exists(kPython); }
+// A Windows test cannot start the build machine's Python.
+inline bool pythonAvailable() {
+#ifdef _WIN32
+  return false;
+#else
+  return std::filesystem::exists(kPython);
+#endif
+}
 
 }  // namespace thp::xml::testing
