@@ -143,8 +143,8 @@ std::string asciiCode(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x80) {
-      if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 32);
-      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += static_cast<char>(c);
+      const char upper = text::upperCp1252(static_cast<char>(c));
+      if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) out += upper;
       ++i;
       continue;
     }
@@ -154,12 +154,6 @@ std::string asciiCode(std::string_view utf8) {
     i += length;
   }
   return out;
-}
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
 }
 
 // The first character of a UTF-8 word, as an upper-case ASCII letter.
@@ -312,8 +306,8 @@ std::vector<Materia> planMaterias(std::size_t count, Random& random, DocumentFac
     } else if (kind < 55) {
       m.code = base;
     } else if (kind < 63) {
-      m.code = random.chance(500) ? lowerAscii(base + tag)
-                                  : base.substr(0, 1) + lowerAscii(base.substr(1));
+      m.code = random.chance(500) ? text::lowerAscii(base + tag)
+                                  : base.substr(0, 1) + text::lowerAscii(base.substr(1));
     } else if (kind < 73) {
       std::string longCode = asciiCode(kSubjects[s].name);
       if (longCode.size() > 16) longCode.resize(16);
@@ -395,9 +389,9 @@ void writeProfesores(Output& out, std::size_t count, Random& random) {
     if (kind < 65) {
       code = initials;
     } else if (kind < 73) {
-      code = lowerAscii(initials);
+      code = text::lowerAscii(initials);
     } else if (kind < 78) {
-      code = initials.substr(0, 1) + lowerAscii(initials.substr(1));
+      code = initials.substr(0, 1) + text::lowerAscii(initials.substr(1));
     } else if (kind < 88) {
       code = initials + std::to_string(1 + random.below(9));
     } else if (kind < 93) {
@@ -467,7 +461,7 @@ void writeGrupos(Output& out, std::size_t count, Random& random) {
     if (kind < 75) {
       code = prefix + "-" + letter;
     } else if (kind < 80) {
-      code = lowerAscii(prefix + "-" + letter);
+      code = text::lowerAscii(prefix + "-" + letter);
     } else if (kind < 88) {
       code = prefix + (random.chance(500) ? "-DIVERSIFICACION" : "-CIENCIAS-TECNOLOGIA");
     } else {

@@ -14,8 +14,8 @@
 
 #include "formats/error.hpp"
 #include "formats/numbers.hpp"
-#include "storage/platform.hpp"
 #include "formats/text.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::dbf {
 namespace {
@@ -64,18 +64,6 @@ std::uint64_t bigEndian(const char* p, std::size_t bytes) {
 std::string nameOf(std::string_view area) {
   const std::size_t end = area.find('\0');
   return std::string(text::trimRight(area.substr(0, end)));
-}
-
-bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The width a binary field must have; 0 for the other types. B and Y are not
@@ -257,7 +245,7 @@ Table Table::open(const std::filesystem::path& file, Access access) {
   }
 
   errno = 0;
-std::FILE* stream = platform::openFile(file, "rb");
+  std::FILE* stream = platform::openFile(file, "rb");
   if (stream == nullptr)
     throw Error("No se puede leer " + data->display + ": " + std::strerror(errno));
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
@@ -290,7 +278,7 @@ const std::vector<FieldInfo>& Table::fields() const { return data_->fields; }
 
 std::optional<std::size_t> Table::findField(std::string_view name) const {
   for (std::size_t i = 0; i < data_->fields.size(); ++i)
-    if (equalsIgnoreAsciiCase(data_->fields[i].name, name)) return i;
+    if (text::equalsIgnoringAsciiCase(data_->fields[i].name, name)) return i;
   return std::nullopt;
 }
 
