@@ -13,7 +13,6 @@
 #include "formats/text.hpp"
 #include "import/import_run.hpp"
 #include "import_test_support.hpp"
-#include "soluc_builder.hpp"
 
 namespace thp::importer::testing {
 namespace {
