@@ -76,8 +76,8 @@ void ExportarAsignaturas(ExportContext& context) {
     const dbf::Table teacherTable = open(kProft);
     const dbf::Lookup teachers(teacherTable, context.identifiers[kProft],
                                fieldsOf(teacherTable, {"ABREV"}));
-    static const Fields f(tables::asigt());
-    dbf::RecordBuffer record(tables::asigt());
+    static const Fields f(layoutOf(kAsigt));
+    dbf::RecordBuffer record(layoutOf(kAsigt));
     for (std::size_t i = 0; i < section.size(); ++i) {
       const std::string groupId = valueOf(section, i, a::cgrupo);
       const std::string subjectId = valueOf(section, i, a::casig);

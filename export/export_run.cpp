@@ -8,9 +8,9 @@
 #include "export/table_set.hpp"
 #include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
-#include "storage/platform.hpp"
 #include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
+#include "storage/platform.hpp"
 #include "storage/working_directory.hpp"
 
 namespace thp::exporter {

@@ -15,8 +15,6 @@
 
 namespace thp::exporter {
 
-const dbf::TableLayout& layoutOf(TableId table);
-
 // New versions of the six timetable tables, written beside the current ones
 // under temporary names. The current tables stay untouched until commit(),
 // which replaces all six together; a set destroyed without commit leaves

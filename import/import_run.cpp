@@ -32,7 +32,8 @@ std::string utf8(const dbf::Lookup::Found& found, std::size_t i) {
   return text::fromCp1252(found.value(i));
 }
 
-dbf::Table openTable(const std::filesystem::path& directory, const std::string& fileName) {
+dbf::Table openTable(const std::filesystem::path& directory, tables::TableId table) {
+  const std::string fileName = tables::layoutOf(table).fileName();
   const auto found = findIgnoringCase(directory, fileName);
   return dbf::Table::open(found ? *found : directory / fileName, dbf::Access::Exclusive);
 }
@@ -41,11 +42,11 @@ dbf::Table openTable(const std::filesystem::path& directory, const std::string& 
 struct ImportTables {
   explicit ImportTables(const std::filesystem::path& solucFile)
       : soluc(dbf::Table::open(solucFile, dbf::Access::Exclusive)),
-        grupos(openTable(solucFile.parent_path(), tables::grupost().fileName())),
-        profesores(openTable(solucFile.parent_path(), tables::proft().fileName())),
-        aulas(openTable(solucFile.parent_path(), tables::aulat().fileName())),
-        materias(openTable(solucFile.parent_path(), tables::asignomt().fileName())),
-        asignaturas(openTable(solucFile.parent_path(), tables::asigt().fileName())) {}
+        grupos(openTable(solucFile.parent_path(), tables::kGrupost)),
+        profesores(openTable(solucFile.parent_path(), tables::kProft)),
+        aulas(openTable(solucFile.parent_path(), tables::kAulat)),
+        materias(openTable(solucFile.parent_path(), tables::kAsignomt)),
+        asignaturas(openTable(solucFile.parent_path(), tables::kAsigt)) {}
   dbf::Table soluc, grupos, profesores, aulas, materias, asignaturas;
 };
 
