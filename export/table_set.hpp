@@ -39,8 +39,6 @@ class TableSet {
   // program or cannot be replaced.
   void commit();
 
-  const std::filesystem::path& directory() const { return directory_; }
-
  private:
   std::filesystem::path directory_;
   std::chrono::year_month_day date_;

@@ -134,12 +134,6 @@ char upperCp1252(char ch) {
   }
 }
 
-std::string upperCp1252(std::string_view value) {
-  std::string out(value);
-  for (char& c : out) c = upperCp1252(c);
-  return out;
-}
-
 std::string lowerAscii(std::string_view value) {
   std::string out(value);
   for (char& c : out) c = lowerAscii(c);

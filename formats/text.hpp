@@ -28,7 +28,6 @@ inline std::string_view trimRight(std::string_view value) {
 
 // Upper-case of a Windows-1252 letter, accented ones included; other bytes unchanged.
 char upperCp1252(char c);
-std::string upperCp1252(std::string_view value);
 
 // ASCII-only lower-casing, for command words; other bytes unchanged.
 std::string lowerAscii(std::string_view value);
