@@ -1,6 +1,7 @@
 #include "bench/generator.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "formats/dbf/table.hpp"
 #include "formats/text.hpp"
 #include "storage/platform.hpp"
+#include "tests/support/dbf_builder.hpp"
 
 namespace thp::bench {
 namespace {
@@ -143,8 +145,8 @@ std::string asciiCode(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x80) {
-      if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 32);
-      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += static_cast<char>(c);
+      const char upper = text::upperCp1252(static_cast<char>(c));
+      if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) out += upper;
       ++i;
       continue;
     }
@@ -154,12 +156,6 @@ std::string asciiCode(std::string_view utf8) {
     i += length;
   }
   return out;
-}
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
 }
 
 // The first character of a UTF-8 word, as an upper-case ASCII letter.
@@ -312,8 +308,8 @@ std::vector<Materia> planMaterias(std::size_t count, Random& random, DocumentFac
     } else if (kind < 55) {
       m.code = base;
     } else if (kind < 63) {
-      m.code = random.chance(500) ? lowerAscii(base + tag)
-                                  : base.substr(0, 1) + lowerAscii(base.substr(1));
+      m.code = random.chance(500) ? text::lowerAscii(base + tag)
+                                  : base.substr(0, 1) + text::lowerAscii(base.substr(1));
     } else if (kind < 73) {
       std::string longCode = asciiCode(kSubjects[s].name);
       if (longCode.size() > 16) longCode.resize(16);
@@ -395,9 +391,9 @@ void writeProfesores(Output& out, std::size_t count, Random& random) {
     if (kind < 65) {
       code = initials;
     } else if (kind < 73) {
-      code = lowerAscii(initials);
+      code = text::lowerAscii(initials);
     } else if (kind < 78) {
-      code = initials.substr(0, 1) + lowerAscii(initials.substr(1));
+      code = initials.substr(0, 1) + text::lowerAscii(initials.substr(1));
     } else if (kind < 88) {
       code = initials + std::to_string(1 + random.below(9));
     } else if (kind < 93) {
@@ -467,7 +463,7 @@ void writeGrupos(Output& out, std::size_t count, Random& random) {
     if (kind < 75) {
       code = prefix + "-" + letter;
     } else if (kind < 80) {
-      code = lowerAscii(prefix + "-" + letter);
+      code = text::lowerAscii(prefix + "-" + letter);
     } else if (kind < 88) {
       code = prefix + (random.chance(500) ? "-DIVERSIFICACION" : "-CIENCIAS-TECNOLOGIA");
     } else {
@@ -605,52 +601,20 @@ DocumentFacts writeDocument(const DocumentPlan& plan, const std::filesystem::pat
 
 namespace {
 
-struct SolucField {
-  const char* name;
-  char type;
-  std::size_t length;
-};
-constexpr SolucField kSolucFields[] = {
-    {"DIA", 'N', 1},   {"HORA", 'N', 2},   {"SESIONES", 'N', 2}, {"CODGRUPO", 'C', 10},
-    {"ASIG", 'C', 10}, {"TAREA", 'C', 10}, {"PROF", 'C', 10},    {"AULA", 'C', 10}};
+using testsupport::DbfLevel;
 
-void putField(std::string& out, const SolucField& field, std::string_view value) {
-  value = value.substr(0, field.length);
-  if (field.type == 'N') out.append(field.length - value.size(), ' ');
-  out += value;
-  if (field.type != 'N') out.append(field.length - value.size(), ' ');
+const std::vector<testsupport::FieldSpec>& solucFields() {
+  static const std::vector<testsupport::FieldSpec> fields = {
+      {"DIA", 'N', 1},   {"HORA", 'N', 2},   {"SESIONES", 'N', 2}, {"CODGRUPO", 'C', 10},
+      {"ASIG", 'C', 10}, {"TAREA", 'C', 10}, {"PROF", 'C', 10},    {"AULA", 'C', 10}};
+  return fields;
 }
 
-void putLittleEndian(std::string& out, std::size_t at, std::uint32_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out[at + i] = static_cast<char>(value & 0xFFu);
-    value >>= 8;
-  }
-}
-
-// The level 7 header as the timetabling program's engine writes it.
+// The level 7 header as the timetabling program's engine writes it, last
+// updated on 15 June 2026.
 std::string solucHeader(std::size_t records) {
-  const std::size_t fieldCount = std::size(kSolucFields);
-  std::string header(68 + 48 * fieldCount + 1, '\0');
-  header[0] = '\x04';
-  header[1] = static_cast<char>(126);  // last update 2026-06-15
-  header[2] = static_cast<char>(6);
-  header[3] = static_cast<char>(15);
-  std::size_t recordLength = 1;
-  for (const SolucField& field : kSolucFields) recordLength += field.length;
-  putLittleEndian(header, 4, static_cast<std::uint32_t>(records), 4);
-  putLittleEndian(header, 8, static_cast<std::uint32_t>(header.size()), 2);
-  putLittleEndian(header, 10, static_cast<std::uint32_t>(recordLength), 2);
-  header[29] = '\x57';
-  std::memcpy(&header[32], "DBWINES0", 8);
-  for (std::size_t i = 0; i < fieldCount; ++i) {
-    char* descriptor = &header[68 + 48 * i];
-    std::memcpy(descriptor, kSolucFields[i].name, std::strlen(kSolucFields[i].name));
-    descriptor[32] = kSolucFields[i].type;
-    descriptor[33] = static_cast<char>(kSolucFields[i].length);
-  }
-  header.back() = '\x0D';
-  return header;
+  return testsupport::dbfHeader(
+      {DbfLevel::Level7, solucFields(), static_cast<std::uint32_t>(records), {126, 6, 15}, {}});
 }
 
 // One planned SOLUC record.
@@ -744,16 +708,15 @@ SolucFacts writeSoluc(const std::filesystem::path& directory, std::uint64_t seed
         p.room == kNoRoom ? std::string_view{} : aulat.rawText(p.room, abrev);
     const std::string_view group = asigt.rawText(p.assignment, cgrup);
     const std::string_view teacher = asigt.rawText(p.assignment, cprof);
-    block += p.kind == kDeleted ? '*' : ' ';
-    putField(block, kSolucFields[0], std::to_string(day));
-    putField(block, kSolucFields[1], std::to_string(slot.hour));
-    putField(block, kSolucFields[2], std::to_string(p.sessions));
-    putField(block, kSolucFields[3], group);
-    putField(block, kSolucFields[4], subjectCode);
-    putField(block, kSolucFields[5],
-             p.kind == kGuardTask ? std::string_view("GUAR") : asigt.rawText(p.assignment, ctarea));
-    putField(block, kSolucFields[6], teacher);
-    putField(block, kSolucFields[7], room);
+    const std::string dayText = std::to_string(day);
+    const std::string hourText = std::to_string(slot.hour);
+    const std::string sessionsText = std::to_string(p.sessions);
+    const std::string_view task =
+        p.kind == kGuardTask ? std::string_view("GUAR") : asigt.rawText(p.assignment, ctarea);
+    const std::array<std::string_view, 8> values = {dayText,     hourText, sessionsText, group,
+                                                    subjectCode, task,     teacher,      room};
+    testsupport::appendDbfRecord(block, DbfLevel::Level7, solucFields(), values,
+                                 p.kind == kDeleted);
     if (block.size() >= (std::size_t{1} << 20)) flush();
 
     SolucEntry entry;
@@ -774,7 +737,7 @@ SolucFacts writeSoluc(const std::filesystem::path& directory, std::uint64_t seed
     if (!room.empty()) entry.roomId = text::fromCp1252(aulat.rawText(p.room, idaula));
     entries->push_back(std::move(entry));
   }
-  block += '\x1A';
+  block += testsupport::kDbfEndOfFile;
   flush();
   if (std::fclose(stream) != 0) throw std::runtime_error("cannot write " + file.string());
   return facts;

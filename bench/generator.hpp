@@ -61,11 +61,11 @@ struct SolucFacts {
   std::uintmax_t bytes = 0;
 };
 
-// Writes DIRECTORY/SOLUC.DBF (dBase level 7, every byte composed here) from the
-// tables an export left in DIRECTORY: about one and a half entries per hour of
-// each ASIGT record, on the days and hours of DIASHORAST, in AULAT's rooms,
-// with a few records of each kind the import must tell apart. When `entries`
-// is given it receives every record in stored order.
+// Writes DIRECTORY/SOLUC.DBF (dBase level 7, composed byte by byte, not by the
+// tool's table writer) from the tables an export left in DIRECTORY: about one
+// and a half entries per hour of each ASIGT record, on the days and hours of
+// DIASHORAST, in AULAT's rooms, with a few records of each kind the import must
+// tell apart. When `entries` is given it receives every record in stored order.
 SolucFacts writeSoluc(const std::filesystem::path& directory, std::uint64_t seed,
                       std::vector<SolucEntry>* entries = nullptr);
 

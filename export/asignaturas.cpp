@@ -7,6 +7,7 @@
 
 #include "export/export_context.hpp"
 #include "export/sessions.hpp"
+#include "formats/dbf/key_index.hpp"
 #include "formats/dbf/table.hpp"
 #include "formats/exchange_sections.hpp"
 #include "formats/timetable_tables.hpp"
@@ -37,37 +38,13 @@ struct Fields {
         idprof(l.indexOf("IDPROF")) {}
 };
 
-// One of the run's new tables, opened exclusively and searchable by the whole
-// identifier that its transform stored for each record, not by the field's
-// value, which a long identifier leaves cut: MATERIA00006 must not find the
-// record of MATERIA00005 because both are stored as MATERIA000. The index
-// carries the values the assignments take from a found record.
-class Lookup {
- public:
-  Lookup(const std::filesystem::path& file, const std::vector<std::string>& identifiers,
-         std::initializer_list<std::string_view> valueFields)
-      : table_(dbf::Table::open(file, dbf::Access::Exclusive)),
-        index_(table_, identifiers, fieldsOf(table_, valueFields)) {}
-
-  // The first record whose identifier equals the given one exactly. An empty
-  // identifier names no record. A found record carries the value fields, read
-  // by their place in valueFields.
-  std::optional<dbf::KeyIndex::Found> find(std::string_view identifier) const {
-    if (identifier.empty()) return std::nullopt;
-    return index_.find(identifier);
-  }
-
- private:
-  static std::vector<std::size_t> fieldsOf(const dbf::Table& table,
-                                           std::initializer_list<std::string_view> names) {
-    std::vector<std::size_t> fields;
-    for (const std::string_view name : names) fields.push_back(table.field(name));
-    return fields;
-  }
-
-  dbf::Table table_;
-  dbf::KeyIndex index_;
-};
+// The fields of a table by name.
+std::vector<std::size_t> fieldsOf(const dbf::Table& table,
+                                  std::initializer_list<std::string_view> names) {
+  std::vector<std::size_t> fields;
+  for (const std::string_view name : names) fields.push_back(table.field(name));
+  return fields;
+}
 
 // The value fields each lookup carries, in the order given to it.
 enum GroupValue : std::size_t { kAbrev, kTurno, kNivel, kCurso, kGrupo, kIdcurso };
@@ -80,14 +57,27 @@ void ExportarAsignaturas(ExportContext& context) {
   const xml::Section& section = context.document.section(exchange::kAsignaturas);
   dbf::TableWriter& writer = context.tables.writer(kAsigt);
   if (sectionIsTaken(section)) {
-    const Lookup groups(context.tables.stagedFile(kGrupost), context.identifiers[kGrupost],
-                        {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "IDCURSO"});
-    const Lookup subjects(context.tables.stagedFile(kAsignomt), context.identifiers[kAsignomt],
-                          {"COD", "CODTAREA"});
-    const Lookup teachers(context.tables.stagedFile(kProft), context.identifiers[kProft],
-                          {"ABREV"});
-    static const Fields f(tables::asigt());
-    dbf::RecordBuffer record(tables::asigt());
+    // The run's new tables, held exclusively while the assignments are joined to
+    // them, and searched by the whole identifier that their transforms stored
+    // for each record, not by the field's value, which a long identifier leaves
+    // cut: MATERIA00006 must not find the record of MATERIA00005 because both
+    // are stored as MATERIA000. The lookups carry the values the assignments
+    // take from a found record.
+    const auto open = [&](TableId table) {
+      return dbf::Table::open(context.tables.stagedFile(table), dbf::Access::Exclusive);
+    };
+    const dbf::Table groupTable = open(kGrupost);
+    const dbf::Lookup groups(
+        groupTable, context.identifiers[kGrupost],
+        fieldsOf(groupTable, {"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "IDCURSO"}));
+    const dbf::Table subjectTable = open(kAsignomt);
+    const dbf::Lookup subjects(subjectTable, context.identifiers[kAsignomt],
+                               fieldsOf(subjectTable, {"COD", "CODTAREA"}));
+    const dbf::Table teacherTable = open(kProft);
+    const dbf::Lookup teachers(teacherTable, context.identifiers[kProft],
+                               fieldsOf(teacherTable, {"ABREV"}));
+    static const Fields f(layoutOf(kAsigt));
+    dbf::RecordBuffer record(layoutOf(kAsigt));
     for (std::size_t i = 0; i < section.size(); ++i) {
       const std::string groupId = valueOf(section, i, a::cgrupo);
       const std::string subjectId = valueOf(section, i, a::casig);

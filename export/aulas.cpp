@@ -39,8 +39,8 @@ void ExportarAulas(ExportContext& context) {
   const xml::Section& section = context.document.section(exchange::kAulas);
   dbf::TableWriter& writer = context.tables.writer(kAulat);
   if (sectionIsTaken(section)) {
-    static const Fields f(tables::aulat());
-    dbf::RecordBuffer record(tables::aulat());
+    static const Fields f(layoutOf(kAulat));
+    dbf::RecordBuffer record(layoutOf(kAulat));
     CaseInsensitiveCodes codes;
     for (std::size_t i = 0; i < section.size(); ++i) {
       const std::string own = valueOf(section, i, a::codigo);
@@ -57,7 +57,7 @@ void ExportarAulas(ExportContext& context) {
       record.setText(f.nombre, name);
       record.setIntegerFromText(f.maxalum, valueOf(section, i, a::capacidad_alumnos));
       const std::string identifier = valueOf(section, i, a::idaula);
-      noteCutIdentifier(context, exchange::kAulas, i, identifier, tables::aulat(), "IDAULA");
+      noteCutIdentifier(context, exchange::kAulas, i, identifier, layoutOf(kAulat), "IDAULA");
       record.setText(f.idaula, identifier);
       writer.append(record);
     }

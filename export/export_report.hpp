@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/exchange_sections.hpp"
+#include "formats/timetable_tables.hpp"
 
 namespace thp::exporter {
 
@@ -32,16 +33,10 @@ inline constexpr std::string_view kNoGroup = "asignatura_sin_grupo";
 inline constexpr std::string_view kNoTeacher = "asignatura_sin_profesor";
 }  // namespace notice
 
-// The six tables in the order the export writes them.
-enum TableId : std::size_t {
-  kAsignomt,
-  kProft,
-  kAulat,
-  kGrupost,
-  kDiashorast,
-  kAsigt,
-  kTableCount
-};
+// The six tables in the order the export writes them, and their layouts.
+using tables::TableId;
+using enum tables::TableId;
+using tables::layoutOf;
 
 struct ExportReport {
   std::array<std::size_t, kTableCount> records{};  // records written per table

@@ -58,8 +58,8 @@ void ExportarFranjas(ExportContext& context) {
   const xml::Section& section = context.document.section(exchange::kFranjas);
   dbf::TableWriter& writer = context.tables.writer(kDiashorast);
   if (sectionIsTaken(section)) {
-    static const Fields f(tables::diashorast());
-    dbf::RecordBuffer record(tables::diashorast());
+    static const Fields f(layoutOf(kDiashorast));
+    dbf::RecordBuffer record(layoutOf(kDiashorast));
     for (std::size_t i = 0; i < section.size(); ++i) {
       const std::int32_t day = numbers::toInt(valueOf(section, i, a::dia_semana));
       const std::int32_t period = numbers::toInt(valueOf(section, i, a::posicion));

@@ -38,8 +38,8 @@ void ExportarGrupos(ExportContext& context) {
   const xml::Section& section = context.document.section(exchange::kGrupos);
   dbf::TableWriter& writer = context.tables.writer(kGrupost);
   if (sectionIsTaken(section)) {
-    static const Fields f(tables::grupost());
-    dbf::RecordBuffer record(tables::grupost());
+    static const Fields f(layoutOf(kGrupost));
+    dbf::RecordBuffer record(layoutOf(kGrupost));
     CaseInsensitiveCodes codes;
     for (std::size_t i = 0; i < section.size(); ++i) {
       const std::string own = valueOf(section, i, a::codigo);
@@ -57,8 +57,8 @@ void ExportarGrupos(ExportContext& context) {
       record.setText(f.marco, "0");
       const std::string identifier = valueOf(section, i, a::idgrupo);
       const std::string course = valueOf(section, i, a::idcurso);
-      noteCutIdentifier(context, exchange::kGrupos, i, identifier, tables::grupost(), "IDGRUPO");
-      noteCutIdentifier(context, exchange::kGrupos, i, course, tables::grupost(), "IDCURSO");
+      noteCutIdentifier(context, exchange::kGrupos, i, identifier, layoutOf(kGrupost), "IDGRUPO");
+      noteCutIdentifier(context, exchange::kGrupos, i, course, layoutOf(kGrupost), "IDCURSO");
       record.setText(f.idgrupo, identifier);
       record.setText(f.idcurso, course);
       record.setText(f.descrip, valueOf(section, i, a::nombre));

@@ -40,8 +40,8 @@ void exportCatalogue(ExportContext& context, Pass pass) {
   dbf::TableWriter& writer = context.tables.writer(kAsignomt);
   if (!sectionIsTaken(section)) return;
 
-  static const Fields f(tables::asignomt());
-  dbf::RecordBuffer record(tables::asignomt());
+  static const Fields f(layoutOf(kAsignomt));
+  dbf::RecordBuffer record(layoutOf(kAsignomt));
   for (std::size_t i = 0; i < section.size(); ++i) {
     const std::string code = valueOf(section, i, a::codigo);
     const std::string name = valueOf(section, i, a::nombre);
@@ -80,7 +80,7 @@ void exportCatalogue(ExportContext& context, Pass pass) {
       record.setBoolean(f.estarea, true);
     }
     const std::string identifier = valueOf(section, i, a::idmateria);
-    noteCutIdentifier(context, exchange::kMaterias, i, identifier, tables::asignomt(), "IDASIG");
+    noteCutIdentifier(context, exchange::kMaterias, i, identifier, layoutOf(kAsignomt), "IDASIG");
     record.setText(f.idasig, identifier);
     writer.append(record);
     context.identifiers[kAsignomt].push_back(identifier);

@@ -23,8 +23,8 @@ void ExportarProfesores(ExportContext& context) {
   const xml::Section& section = context.document.section(exchange::kProfesores);
   dbf::TableWriter& writer = context.tables.writer(kProft);
   if (sectionIsTaken(section)) {
-    static const Fields f(tables::proft());
-    dbf::RecordBuffer record(tables::proft());
+    static const Fields f(layoutOf(kProft));
+    dbf::RecordBuffer record(layoutOf(kProft));
     CaseInsensitiveCodes codes;
     for (std::size_t i = 0; i < section.size(); ++i) {
       const std::string own = valueOf(section, i, a::codigo);
@@ -44,7 +44,7 @@ void ExportarProfesores(ExportContext& context) {
                                    valueOf(section, i, a::apellido2));
       record.setText(f.dni, valueOf(section, i, a::documento));
       const std::string identifier = valueOf(section, i, a::idprofesor);
-      noteCutIdentifier(context, exchange::kProfesores, i, identifier, tables::proft(), "IDPROF");
+      noteCutIdentifier(context, exchange::kProfesores, i, identifier, layoutOf(kProft), "IDPROF");
       record.setText(f.idprof, identifier);
       writer.append(record);
       context.identifiers[kProft].push_back(identifier);

@@ -42,23 +42,6 @@ void removeAllSpellings(const std::filesystem::path& directory, const std::strin
 
 }  // namespace
 
-const dbf::TableLayout& layoutOf(TableId table) {
-  switch (table) {
-    case kAsignomt:
-      return tables::asignomt();
-    case kProft:
-      return tables::proft();
-    case kAulat:
-      return tables::aulat();
-    case kGrupost:
-      return tables::grupost();
-    case kDiashorast:
-      return tables::diashorast();
-    default:
-      return tables::asigt();
-  }
-}
-
 TableSet::TableSet(std::filesystem::path directory, std::chrono::year_month_day date)
     : directory_(std::move(directory)), date_(date) {}
 

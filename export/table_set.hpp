@@ -15,8 +15,6 @@
 
 namespace thp::exporter {
 
-const dbf::TableLayout& layoutOf(TableId table);
-
 // New versions of the six timetable tables, written beside the current ones
 // under temporary names. The current tables stay untouched until commit(),
 // which replaces all six together; a set destroyed without commit leaves
@@ -40,8 +38,6 @@ class TableSet {
   // with every current table as it was, when one of them is held by another
   // program or cannot be replaced.
   void commit();
-
-  const std::filesystem::path& directory() const { return directory_; }
 
  private:
   std::filesystem::path directory_;

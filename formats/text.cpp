@@ -66,6 +66,8 @@ long decodeUtf8(std::string_view value, std::size_t& pos) {
   return static_cast<long>(cp);
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 }  // namespace
 
 std::string toCp1252(std::string_view utf8) {
@@ -132,17 +134,17 @@ char upperCp1252(char ch) {
   }
 }
 
-std::string upperCp1252(std::string_view value) {
+std::string lowerAscii(std::string_view value) {
   std::string out(value);
-  for (char& c : out) c = upperCp1252(c);
+  for (char& c : out) c = lowerAscii(c);
   return out;
 }
 
-std::string lowerAscii(std::string_view value) {
-  std::string out(value);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
 }
 
 bool equalsIgnoreCaseCp1252(std::string_view a, std::string_view b) {

@@ -28,10 +28,13 @@ inline std::string_view trimRight(std::string_view value) {
 
 // Upper-case of a Windows-1252 letter, accented ones included; other bytes unchanged.
 char upperCp1252(char c);
-std::string upperCp1252(std::string_view value);
 
-// ASCII-only lower-casing, for command words.
+// ASCII-only lower-casing, for command words; other bytes unchanged.
 std::string lowerAscii(std::string_view value);
+
+// Whether two texts are equal with ASCII letters compared without regard to
+// case; every other byte must match exactly.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 bool equalsIgnoreCaseCp1252(std::string_view a, std::string_view b);
 

@@ -1,23 +1,30 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "formats/dbf/table_layout.hpp"
 
-// The layouts of the six tables the export re-creates in the working
-// directory, and the name of the solution table the timetabling program writes.
+// The six tables the export re-creates in the working directory, and the name
+// of the solution table the timetabling program writes.
 namespace thp::tables {
 
-const dbf::TableLayout& asignomt();    // subjects and activities
-const dbf::TableLayout& proft();       // teachers
-const dbf::TableLayout& aulat();       // rooms
-const dbf::TableLayout& grupost();     // groups
-const dbf::TableLayout& diashorast();  // time slots
-const dbf::TableLayout& asigt();       // teaching assignments
+// The six tables, in the order the export writes them.
+enum TableId : std::size_t {
+  kAsignomt,    // subjects and activities
+  kProft,       // teachers
+  kAulat,       // rooms
+  kGrupost,     // groups
+  kDiashorast,  // time slots
+  kAsigt,       // teaching assignments
+  kTableCount
+};
 
-// The data files of the six tables ("ASIGNOMT.DBF", …).
+const dbf::TableLayout& layoutOf(TableId table);
+
+// The data files of the six tables in that order ("ASIGNOMT.DBF", …).
 std::vector<std::string> exportedFileNames();
 
 // Completes a replacement of the six tables that a killed export left half

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dbf/key_index.hpp"
 #include "formats/dbf/table.hpp"
 #include "formats/error.hpp"
 #include "fuzz/fuzz_support.hpp"
@@ -56,8 +57,9 @@ void checkKeyIndex(const Table& table, std::size_t records) {
   for (std::size_t key = 0; key < all.size(); ++key) {
     const thp::dbf::KeyIndex index(table, key, all);
     for (std::size_t r = 0; r < records; ++r) {
-      const auto found = index.locate(table.rawText(r, key));
-      if (!found || *found > r || table.rawText(*found, key) != table.rawText(r, key))
+      const auto found = index.find(table.rawText(r, key));
+      if (!found || found->record() > r ||
+          table.rawText(found->record(), key) != table.rawText(r, key))
         thp::fuzz::broken("the key index lost a record's key");
     }
   }

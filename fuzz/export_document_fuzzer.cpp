@@ -38,7 +38,7 @@ void checkReplacedTables(const Workspace& w, const std::map<std::string, std::st
     const auto table = thp::dbf::Table::open(w.tables / names[t], thp::dbf::Access::Shared);
     if (table.recordCount() != report.records[t])
       broken("a table holds other records than the run reported: " + names[t]);
-    const auto& layout = thp::exporter::layoutOf(static_cast<thp::exporter::TableId>(t));
+    const auto& layout = thp::tables::layoutOf(static_cast<thp::tables::TableId>(t));
     if (table.fields().size() != layout.fields().size())
       broken("a table has other fields than its layout: " + names[t]);
   }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/dbf/key_index.hpp"
 #include "formats/dbf/table.hpp"
 #include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
@@ -26,30 +27,13 @@ std::optional<std::filesystem::path> solutionTable(const ImportSettings& setting
   return findIgnoringCase(directory, tables::kSolucFile);
 }
 
-// A timetable table opened exclusively, searchable by one field: the first
-// record whose field equals a key exactly. An empty key names no record. The
-// values the import takes from a found record are carried by the index.
-class Lookup {
- public:
-  Lookup(const dbf::Table& table, std::size_t keyField, const std::vector<std::size_t>& valueFields)
-      : index_(table, keyField, valueFields) {}
-
-  // A found record carries the value fields, read by their place in valueFields.
-  std::optional<dbf::KeyIndex::Found> find(std::string_view key) const {
-    if (key.empty()) return std::nullopt;
-    return index_.find(key);
-  }
-
- private:
-  dbf::KeyIndex index_;
-};
-
 // A value as the result document holds it.
-std::string utf8(const dbf::KeyIndex::Found& found, std::size_t i) {
+std::string utf8(const dbf::Lookup::Found& found, std::size_t i) {
   return text::fromCp1252(found.value(i));
 }
 
-dbf::Table openTable(const std::filesystem::path& directory, const std::string& fileName) {
+dbf::Table openTable(const std::filesystem::path& directory, tables::TableId table) {
+  const std::string fileName = tables::layoutOf(table).fileName();
   const auto found = findIgnoringCase(directory, fileName);
   return dbf::Table::open(found ? *found : directory / fileName, dbf::Access::Exclusive);
 }
@@ -58,11 +42,11 @@ dbf::Table openTable(const std::filesystem::path& directory, const std::string& 
 struct ImportTables {
   explicit ImportTables(const std::filesystem::path& solucFile)
       : soluc(dbf::Table::open(solucFile, dbf::Access::Exclusive)),
-        grupos(openTable(solucFile.parent_path(), tables::grupost().fileName())),
-        profesores(openTable(solucFile.parent_path(), tables::proft().fileName())),
-        aulas(openTable(solucFile.parent_path(), tables::aulat().fileName())),
-        materias(openTable(solucFile.parent_path(), tables::asignomt().fileName())),
-        asignaturas(openTable(solucFile.parent_path(), tables::asigt().fileName())) {}
+        grupos(openTable(solucFile.parent_path(), tables::kGrupost)),
+        profesores(openTable(solucFile.parent_path(), tables::kProft)),
+        aulas(openTable(solucFile.parent_path(), tables::kAulat)),
+        materias(openTable(solucFile.parent_path(), tables::kAsignomt)),
+        asignaturas(openTable(solucFile.parent_path(), tables::kAsigt)) {}
   dbf::Table soluc, grupos, profesores, aulas, materias, asignaturas;
 };
 
@@ -202,7 +186,10 @@ class SolutionWriter {
   ImportTables& t_;
   SolucFields s_;
   LookupFields f_;
-  Lookup groups_, subjects_, teachers_, rooms_;
+  // The lookup tables, each searchable by its code; an empty code names no
+  // record. The values the import takes from a found record are carried by
+  // the index.
+  dbf::Lookup groups_, subjects_, teachers_, rooms_;
   // The value fields of each lookup, in the order given to it.
   static constexpr std::size_t idgrupo_ = 0, idcurso_ = 1, idasig_ = 0, idprof_ = 0, idaula_ = 0;
   xml::ResultDocumentWriter& writer_;

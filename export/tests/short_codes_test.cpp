@@ -3,11 +3,12 @@
 // ABREV reads back with at most ten characters and unique without regard to case.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "export/tests/export_fixture.hpp"
+#include "formats/text.hpp"
 
 namespace thp::exporter::testing {
 namespace {
@@ -48,11 +49,11 @@ TEST_P(ExportShortCodes, AbrevIsUniqueAndAtMostTenCharacters) {
 
   const dbf::Table t = open(GetParam());
   ASSERT_EQ(t.recordCount(), codes.size());
-  std::set<std::string> seen;
+  std::unordered_set<std::string, text::CaseInsensitiveHash, text::CaseInsensitiveEqual> seen;
   for (std::size_t r = 0; r < t.recordCount(); ++r) {
     const std::string_view abrev = t.rawText(r, t.field("ABREV"));
     EXPECT_LE(abrev.size(), 10u) << text::fromCp1252(abrev);
-    EXPECT_TRUE(seen.insert(text::upperCp1252(abrev)).second)
+    EXPECT_TRUE(seen.insert(std::string(abrev)).second)
         << "record " << r << " (codigo '" << codes[r] << "') repeats '" << text::fromCp1252(abrev)
         << "'";
   }

@@ -68,5 +68,13 @@ TEST(TextTest, LowerAsciiLeavesOtherBytes) {
   EXPECT_EQ(lowerAscii("EXPORTAR \xC9"), "exportar \xC9");
 }
 
+TEST(TextTest, EqualsIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(equalsIgnoringAsciiCase("Utf-8", "uTF-8"));
+  EXPECT_TRUE(equalsIgnoringAsciiCase("", ""));
+  EXPECT_FALSE(equalsIgnoringAsciiCase("\xC9", "\xE9"));  // É and é: not ASCII
+  EXPECT_FALSE(equalsIgnoringAsciiCase("@[", "`{"));      // 32 apart, yet no letters
+  EXPECT_FALSE(equalsIgnoringAsciiCase("utf8", "utf-8"));
+}
+
 }  // namespace
 }  // namespace thp::text

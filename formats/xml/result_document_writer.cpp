@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/error.hpp"
+#include "formats/text.hpp"
 #include "formats/xml/windows1252_encoding.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"
@@ -26,10 +27,8 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 
 bool isUtf8(std::string_view encoding) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  std::string name;
-  for (const char c : encoding) name.push_back(lower(c));
-  return name == "utf-8" || name == "utf8";
+  return text::equalsIgnoringAsciiCase(encoding, "utf-8") ||
+         text::equalsIgnoringAsciiCase(encoding, "utf8");
 }
 
 // A literal for the doctype's identifiers, in whichever quote it lacks.

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the import tests share: a scratch directory per test, whole-file reads
-// and writes, the lookup tables made by a real export, and an independent XML parser
-// (Python's expat-based minidom) to read result documents back.
+// and writes, SOLUC tables composed byte by byte, the lookup tables made by a
+// real export, and an independent XML parser (Python's expat-based minidom) to
+// read result documents back.
 
 #include <filesystem>
 #include <optional>
@@ -14,12 +15,16 @@
 #include "tests/support/scratch_dir.hpp"
 
 #include "import/import_run.hpp"
-#include "soluc_builder.hpp"
+#include "tests/support/dbf_builder.hpp"
 
 namespace thp::importer::testing {
 
+using testsupport::dbfBytes;
+using testsupport::DbfLevel;
 using testsupport::entriesOf;
+using testsupport::FieldSpec;
 using testsupport::readFile;
+using testsupport::RecordSpec;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/text.hpp"
 #include "import/import_run.hpp"
 #include "import_test_support.hpp"
-#include "soluc_builder.hpp"
 
 namespace thp::importer::testing {
 namespace {
@@ -294,7 +294,7 @@ std::string testNameOf(std::string_view what) {
       upper = true;
       continue;
     }
-    name += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    name += upper ? text::upperCp1252(c) : c;
     upper = false;
   }
   return name;

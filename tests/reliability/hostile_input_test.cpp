@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/reliability/reliability_support.hpp"
+#include "tests/support/dbf_builder.hpp"
 
 namespace thp::reliability {
 namespace {
@@ -402,57 +405,32 @@ TEST_F(HostileInput, ExchangeDocumentsAreRefusedOrReadWithoutReachingOut) {
   }
 }
 
-// A dBase III+ table composed byte by byte; values are stored as given,
-// left-aligned (right-aligned for N).
-struct Column {
-  std::string name;
-  char type;
-  int length;
-  int decimals = 0;
-};
+using testsupport::appendDbfRecord;
+using testsupport::DbfLevel;
+using testsupport::FieldSpec;
+using testsupport::putLE;
 
-void put(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i, value >>= 8) bytes[at + i] = static_cast<char>(value);
-}
-
-std::string dbase3(const std::vector<Column>& columns,
+// A dBase III+ table composed byte by byte, a row's values in the order of the
+// columns; values beyond the last column are left out.
+std::string dbase3(const std::vector<FieldSpec>& columns,
                    const std::vector<std::vector<std::string>>& rows) {
-  std::size_t recordLength = 1;
-  for (const Column& c : columns) recordLength += static_cast<std::size_t>(c.length);
-  std::string bytes(32, '\0');
-  bytes[0] = '\x03';
-  bytes[1] = 126, bytes[2] = 9, bytes[3] = 1;
-  put(bytes, 4, static_cast<std::uint32_t>(rows.size()), 4);
-  put(bytes, 8, static_cast<std::uint32_t>(32 + 32 * columns.size() + 1), 2);
-  put(bytes, 10, static_cast<std::uint32_t>(recordLength), 2);
-  bytes[29] = '\x57';
-  for (const Column& c : columns) {
-    std::string descriptor(32, '\0');
-    c.name.copy(descriptor.data(), 10);
-    descriptor[11] = c.type;
-    descriptor[16] = static_cast<char>(c.length);
-    descriptor[17] = static_cast<char>(c.decimals);
-    bytes += descriptor;
-  }
-  bytes += '\x0D';
+  std::string bytes = testsupport::dbfHeader(
+      {DbfLevel::DBase3, columns, static_cast<std::uint32_t>(rows.size()), {}, std::nullopt});
   for (const auto& row : rows) {
-    bytes += ' ';
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const auto width = static_cast<std::size_t>(columns[i].length);
-      std::string value = i < row.size() ? row[i].substr(0, width) : std::string();
-      const std::string pad(width - value.size(), ' ');
-      bytes += columns[i].type == 'N' ? pad + value : value + pad;
-    }
+    const std::vector<std::string_view> values(
+        row.begin(),
+        row.begin() + static_cast<std::ptrdiff_t>(std::min(row.size(), columns.size())));
+    appendDbfRecord(bytes, DbfLevel::DBase3, columns, values);
   }
-  return bytes + '\x1A';
+  return bytes + testsupport::kDbfEndOfFile;
 }
 
 // The fields of SOLUC as the import reads them, with `changed` in place of
 // its namesake (or left out when its length is 0).
-std::vector<Column> solucColumns(const Column& changed = {"", 'C', 0}) {
-  std::vector<Column> columns = {{"DIA", 'N', 1},       {"HORA", 'N', 2},  {"SESIONES", 'N', 2},
-                                 {"CODGRUPO", 'C', 10}, {"ASIG", 'C', 10}, {"TAREA", 'C', 10},
-                                 {"PROF", 'C', 10},     {"AULA", 'C', 10}};
+std::vector<FieldSpec> solucColumns(const FieldSpec& changed = {"", 'C', 0}) {
+  std::vector<FieldSpec> columns = {{"DIA", 'N', 1},       {"HORA", 'N', 2},  {"SESIONES", 'N', 2},
+                                    {"CODGRUPO", 'C', 10}, {"ASIG", 'C', 10}, {"TAREA", 'C', 10},
+                                    {"PROF", 'C', 10},     {"AULA", 'C', 10}};
   for (auto it = columns.begin(); it != columns.end(); ++it)
     if (it->name == changed.name) {
       if (changed.length == 0)
@@ -479,7 +457,7 @@ std::vector<std::vector<std::string>> withFirst(std::size_t column, const std::s
 std::string goodSoluc() { return dbase3(solucColumns(), kRows); }
 
 std::string patched(std::string bytes, std::size_t at, std::uint32_t value, std::size_t width) {
-  put(bytes, at, value, width);
+  putLE(bytes, at, value, width);
   return bytes;
 }
 

@@ -18,9 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "formats/dbf/record_buffer.hpp"
-#include "formats/dbf/table_layout.hpp"
-#include "formats/dbf/table_writer.hpp"
+#include "tests/support/dbf_builder.hpp"
 
 extern char** environ;
 
@@ -313,31 +311,26 @@ std::string schoolDocument(const SchoolSize& size, int variant) {
 }
 
 void writeSoluc(const std::filesystem::path& file, const SchoolSize& size, std::size_t records) {
-  using dbf::FieldDef;
-  using dbf::FieldType;
-  const dbf::TableLayout layout(
-      "SOLUC",
-      {FieldDef{"DIA", FieldType::Integer, 4}, FieldDef{"HORA", FieldType::Integer, 4},
-       FieldDef{"SESIONES", FieldType::Character, 2},
-       FieldDef{"CODGRUPO", FieldType::Character, 10}, FieldDef{"ASIG", FieldType::Character, 10},
-       FieldDef{"TAREA", FieldType::Character, 10}, FieldDef{"PROF", FieldType::Character, 10},
-       FieldDef{"AULA", FieldType::Character, 10}});
-  dbf::TableWriter writer(file, layout,
-                          std::chrono::year_month_day{std::chrono::year{2026} / 9 / 1});
-  dbf::RecordBuffer record(layout);
+  using testsupport::DbfLevel;
+  const std::vector<testsupport::FieldSpec> fields = {
+      {"DIA", 'I', 4},   {"HORA", 'I', 4},   {"SESIONES", 'C', 2}, {"CODGRUPO", 'C', 10},
+      {"ASIG", 'C', 10}, {"TAREA", 'C', 10}, {"PROF", 'C', 10},    {"AULA", 'C', 10}};
+  std::string bytes = testsupport::dbfHeader(
+      {DbfLevel::Level7, fields, static_cast<std::uint32_t>(records), {}, std::nullopt});
   for (std::size_t i = 0; i < records; ++i) {
-    record.clear();
-    record.setInteger(0, static_cast<std::int32_t>(1 + i % 5));
-    record.setInteger(1, static_cast<std::int32_t>(1 + i / 5 % 6));
-    record.setText(2, "1");
-    record.setText(3, "G" + std::to_string(i % size.groups));
-    record.setText(4, "S" + std::to_string(i % size.subjects));
-    record.setText(5, i % 3 == 0 ? "LECT" : "S" + std::to_string(i % size.subjects));
-    record.setText(6, "T" + std::to_string(i % size.teachers));
-    record.setText(7, "R" + std::to_string(i % size.rooms));
-    writer.append(record);
+    const std::string subject = "S" + std::to_string(i % size.subjects);
+    const std::string values[] = {std::to_string(1 + i % 5),
+                                  std::to_string(1 + i / 5 % 6),
+                                  "1",
+                                  "G" + std::to_string(i % size.groups),
+                                  subject,
+                                  i % 3 == 0 ? "LECT" : subject,
+                                  "T" + std::to_string(i % size.teachers),
+                                  "R" + std::to_string(i % size.rooms)};
+    const std::vector<std::string_view> views(std::begin(values), std::end(values));
+    testsupport::appendDbfRecord(bytes, DbfLevel::Level7, fields, views);
   }
-  writer.finish();
+  writeFile(file, bytes + testsupport::kDbfEndOfFile);
 }
 
 }  // namespace thp::reliability

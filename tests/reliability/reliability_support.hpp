@@ -112,7 +112,7 @@ struct SchoolSize {
 // export to different tables of the same form.
 std::string schoolDocument(const SchoolSize& size, int variant = 0);
 
-// Writes a SOLUC table (level 7, through our own writer) of `records` entries
+// Writes a SOLUC table (level 7, composed byte by byte) of `records` entries
 // naming the groups, subjects, teachers and rooms of schoolDocument(size).
 void writeSoluc(const std::filesystem::path& file, const SchoolSize& size, std::size_t records);
 

@@ -1,0 +1,58 @@
+#include "formats/xml/input_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "formats/error.hpp"
+#include "formats/xml/error_texts.hpp"
+#include "storage/platform.hpp"
+
+namespace thp::xml {
+
+InputFile::InputFile(const std::filesystem::path& file) : file_(file) {
+  stream_ = platform::openFile(file, "rb");
+  if (stream_ == nullptr) fail();
+  std::error_code ignored;
+  const auto size = std::filesystem::file_size(file, ignored);
+  size_ = ignored ? 0 : static_cast<std::uint64_t>(size);
+  head_.resize(4096);
+  head_.resize(readBlock(head_.data(), head_.size()));
+  if (error_) throw Error(*error_);  // a directory, for one
+}
+
+InputFile::~InputFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+int InputFile::read(void* context, char* buffer, int length) {
+  auto& self = *static_cast<InputFile*>(context);
+  if (self.error_) return -1;
+  const auto wanted = static_cast<std::size_t>(length);
+  std::size_t given = 0;
+  if (self.headUsed_ < self.head_.size()) {
+    given = std::min(wanted, self.head_.size() - self.headUsed_);
+    std::memcpy(buffer, self.head_.data() + self.headUsed_, given);
+    self.headUsed_ += given;
+  } else {
+    given = self.readBlock(buffer, wanted);
+  }
+  if (!self.error_ && !self.attributes_.feed(buffer, given))
+    self.error_ = error_text::invalidDocument(self.file_, 0, error_text::tooManyAttributes());
+  return self.error_ ? -1 : static_cast<int>(given);
+}
+
+std::size_t InputFile::readBlock(char* buffer, std::size_t length) {
+  const std::size_t got = std::fread(buffer, 1, length, stream_);
+  if (got < length && std::ferror(stream_)) fail();
+  return got;
+}
+
+void InputFile::fail() {
+  const std::string reason = std::strerror(errno);
+  error_ = error_text::cannotRead(file_, reason);
+  if (stream_ == nullptr) throw Error(*error_);
+}
+
+}  // namespace thp::xml
