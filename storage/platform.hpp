@@ -51,8 +51,10 @@ void syncFile(const std::filesystem::path& file);
 void syncDirectory(const std::filesystem::path& directory);
 
 // Moves source onto target, replacing target atomically where it exists.
-// Throws thp::Error naming the target on failure.
-void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// Throws thp::Error on failure, naming `named` (the target when empty): the
+// file the user knows, where target is only a temporary name.
+void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                 const std::filesystem::path& named = {});
 
 // The current local date in the user's short date format, one blank, and the
 // time in the user's long time format (UTF-8).

@@ -88,9 +88,11 @@ void syncDirectory(const std::filesystem::path& directory) {
   ::close(fd);
 }
 
-void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                 const std::filesystem::path& named) {
   if (std::rename(source.c_str(), target.c_str()) != 0)
-    throw Error("No se puede reemplazar " + displayPath(target) + ": " + reason());
+    throw Error("No se puede reemplazar " + displayPath(named.empty() ? target : named) + ": " +
+                reason());
 }
 
 std::string localDateTimeNow() {

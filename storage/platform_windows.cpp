@@ -131,17 +131,20 @@ void syncFile(const std::filesystem::path& file) {
 
 void syncDirectory(const std::filesystem::path&) {}
 
-void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                 const std::filesystem::path& named) {
+  const std::string failure =
+      "No se puede reemplazar " + displayPath(named.empty() ? target : named) + ": ";
   // Windows refuses to replace a read-only file; Wine replaces it. Refuse it
   // here too, so a file the user protected stays as it was on both.
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
-    throw Error("No se puede reemplazar " + displayPath(target) + ": " + reason());
+    throw Error(failure + reason());
   }
   if (!MoveFileExW(source.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw Error("No se puede reemplazar " + displayPath(target) + ": " + reason());
+    throw Error(failure + reason());
 }
 
 std::string localDateTimeNow() {

@@ -108,17 +108,7 @@ void finish(const fs::path& directory) {
 
 // Moves a target out of the way of its new version; a failure names the
 // target, not the name it was to have meanwhile.
-void moveAside(const Entry& e) {
-  try {
-    platform::replaceFile(e.target, e.aside());
-  } catch (const Error& error) {
-    const std::string message = error.what();
-    const std::string said = "No se puede reemplazar " + platform::displayPath(e.aside());
-    if (message.rfind(said, 0) != 0) throw;
-    throw Error("No se puede reemplazar " + platform::displayPath(e.target) +
-                message.substr(said.size()));
-  }
-}
+void moveAside(const Entry& e) { platform::replaceFile(e.target, e.aside(), e.target); }
 
 }  // namespace
 

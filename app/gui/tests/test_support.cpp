@@ -13,9 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/dbf/record_buffer.hpp"
-#include "formats/dbf/table_layout.hpp"
-#include "formats/dbf/table_writer.hpp"
+#include "tests/support/dbf_builder.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace thp::gui::testing {
 
@@ -25,30 +24,21 @@ void copyExchangeDocument(const std::filesystem::path& file) {
 }
 
 void writeSoluc(const std::filesystem::path& file, const std::vector<SolucRecord>& records) {
-  using dbf::FieldType;
-  const dbf::TableLayout layout("SOLUC", {{"DIA", FieldType::Integer, 4},
-                                          {"HORA", FieldType::Integer, 4},
-                                          {"SESIONES", FieldType::Character, 5},
-                                          {"CODGRUPO", FieldType::Character, 10},
-                                          {"ASIG", FieldType::Character, 10},
-                                          {"TAREA", FieldType::Character, 10},
-                                          {"PROF", FieldType::Character, 10},
-                                          {"AULA", FieldType::Character, 10}});
-  dbf::TableWriter writer(file, layout, dbf::today());
-  dbf::RecordBuffer record(layout);
-  for (const SolucRecord& r : records) {
-    record.clear();
-    record.setInteger(0, r.dia);
-    record.setInteger(1, r.hora);
-    record.setText(2, r.sesiones);
-    record.setText(3, r.codgrupo);
-    record.setText(4, r.asig);
-    record.setText(5, r.tarea);
-    record.setText(6, r.prof);
-    record.setText(7, r.aula);
-    writer.append(record);
-  }
-  writer.finish();
+  using testsupport::FieldSpec;
+  const std::vector<FieldSpec> fields = {
+      {"DIA", 'I', 4},   {"HORA", 'I', 4},   {"SESIONES", 'C', 5}, {"CODGRUPO", 'C', 10},
+      {"ASIG", 'C', 10}, {"TAREA", 'C', 10}, {"PROF", 'C', 10},    {"AULA", 'C', 10}};
+  std::vector<testsupport::RecordSpec> specs;
+  for (const SolucRecord& r : records)
+    specs.push_back({{{"DIA", std::to_string(r.dia)},
+                      {"HORA", std::to_string(r.hora)},
+                      {"SESIONES", r.sesiones},
+                      {"CODGRUPO", r.codgrupo},
+                      {"ASIG", r.asig},
+                      {"TAREA", r.tarea},
+                      {"PROF", r.prof},
+                      {"AULA", r.aula}}});
+  testsupport::writeFile(file, testsupport::dbfBytes(testsupport::DbfLevel::Level7, fields, specs));
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
