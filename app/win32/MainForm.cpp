@@ -54,6 +54,13 @@ HtmlHelpFunction htmlHelp() {
 
 }  // namespace
 
+int controlId(std::string_view name) {
+  const auto& all = layout::controls();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].name == name) return kFirstControlId + static_cast<int>(i);
+  return 0;
+}
+
 bool runningUnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -130,7 +137,6 @@ void TMForm::createFonts() {
 
 void TMForm::createControls() {
   const int glyphSize = scaled(16);
-  int id = kFirstControlId;
   // Created in the layout's order, each raised over those before it, so the
   // two upper panels lie in front of the strip.
   for (const layout::Control& c : layout::controls()) {
@@ -157,10 +163,10 @@ void TMForm::createControls() {
       default:
         break;
     }
-    HWND window =
-        CreateWindowExW(extended, windowClass, caption.c_str(), style, r.left, r.top,
-                        r.right - r.left, r.bottom - r.top, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance_, creation);
+    HWND window = CreateWindowExW(extended, windowClass, caption.c_str(), style, r.left, r.top,
+                                  r.right - r.left, r.bottom - r.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(c.name))),
+                                  instance_, creation);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(
         window, WM_SETFONT,

@@ -93,6 +93,10 @@ class TMForm : public flow::MainFormView {
   OpenDialog OpenDialogXML;
 };
 
+// The window id of a control of the layout, by its name ("BExportar"): the
+// same in every run, for programs that drive the dialog.
+int controlId(std::string_view name);
+
 // Whether this process runs under Wine rather than Windows.
 bool runningUnderWine();
 
