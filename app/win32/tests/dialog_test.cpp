@@ -69,6 +69,35 @@ std::string describe(const RECT& r) {
          std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
 }
 
+// Every control of the layout at its place in the form, each edge scaled by
+// the screen's DPI (at 96 DPI the layout's own numbers), with its text.
+void expectLayoutAt(HWND form, int dpi) {
+  auto scaled = [dpi](int length) { return MulDiv(length, dpi, USER_DEFAULT_SCREEN_DPI); };
+  const RECT client = clientOnScreen(form);
+  EXPECT_EQ(client.right - client.left, scaled(layout::kClientWidth));
+  EXPECT_EQ(client.bottom - client.top, scaled(layout::kClientHeight));
+  for (const layout::Control& c : layout::controls()) {
+    SCOPED_TRACE(std::string(c.name));
+    HWND window = descendant(form, controlId(c.name));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    const RECT expected{scaled(c.place.left), scaled(c.place.top),
+                        scaled(c.place.left + c.place.width), scaled(c.place.top + c.place.height)};
+    EXPECT_TRUE(sameRect(placeInParent(window), expected)) << describe(placeInParent(window));
+    if (!c.caption.empty()) {
+      EXPECT_EQ(textOf(window), widen(c.caption));
+    }
+  }
+}
+
+// The screen's DPI as a program that declares itself DPI-aware sees it.
+int screenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
 // A value of the current user's registry, set for one test and put back after
 // it: the screen's DPI as the display settings set it, what Wine loads.
 class RegistrySetting {
@@ -105,7 +134,7 @@ class Dialog : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProcessDPIAware();  // the windows' true pixels, whatever the screen's DPI
-    if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0)
+    if (runningUnderWine() && GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0)
       GTEST_SKIP() << "No X display (Xvfb is not installed): the dialog cannot be shown";
     fs::create_directories(program_.parent_path());
     fs::copy_file(THP_DIALOG, program_);
@@ -198,21 +227,10 @@ TEST_F(Dialog, ByHandDrawsTheLayoutAndAnswersTheKeyboard) {
   HWND form = waitForForm(*dialog);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(textOf(form), widen(layout::kCaption));
-  const RECT client = clientOnScreen(form);
-  EXPECT_EQ(client.right - client.left, layout::kClientWidth);
-  EXPECT_EQ(client.bottom - client.top, layout::kClientHeight);
-  for (const layout::Control& c : layout::controls()) {
-    SCOPED_TRACE(std::string(c.name));
-    HWND window = control(form, c.name);
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(IsWindowVisible(window));
-    const RECT expected{c.place.left, c.place.top, c.place.left + c.place.width,
-                        c.place.top + c.place.height};
-    EXPECT_TRUE(sameRect(placeInParent(window), expected)) << describe(placeInParent(window));
-    if (!c.caption.empty()) {
-      EXPECT_EQ(textOf(window), widen(c.caption));
-    }
+  if (runningUnderWine()) {
+    EXPECT_EQ(screenDpi(), 96) << "the test prefix's screen";
   }
+  expectLayoutAt(form, screenDpi());
   screenshot("interactive", screenRect(form));
 
   // Tab walks the buttons in the layout's order, Shift+Tab back.
@@ -306,19 +324,25 @@ class Embedded : public Dialog {
     return start({word, hexadecimal(host_->handle())}, std::move(environment));
   }
 
-  // Shown over the caller's client area, at its top-left corner, with no
-  // frame, and only the panel asked for.
+  // Over the caller's client area, at its top-left corner, with no frame, and
+  // only the panel asked for: on Windows a child of the caller's window, under
+  // Wine a window it owns.
   void expectEmbedded(HWND form, std::string_view shown, std::string_view hidden) {
-    EXPECT_EQ(GetWindow(form, GW_OWNER), host_->handle()) << "owned by the caller's window";
+    if (runningUnderWine()) {
+      EXPECT_EQ(GetWindow(form, GW_OWNER), host_->handle()) << "owned by the caller's window";
+    } else {
+      EXPECT_EQ(GetParent(form), host_->handle()) << "a child of the caller's window";
+    }
     EXPECT_EQ(GetWindowLongPtrW(form, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+    const int width = MulDiv(layout::kClientWidth, screenDpi(), USER_DEFAULT_SCREEN_DPI);
+    const int height = MulDiv(layout::kClientHeight, screenDpi(), USER_DEFAULT_SCREEN_DPI);
     const RECT area = clientOnScreen(host_->handle());
-    const RECT expected{area.left, area.top, area.left + layout::kClientWidth,
-                        area.top + layout::kClientHeight};
+    const RECT expected{area.left, area.top, area.left + width, area.top + height};
     EXPECT_TRUE(sameRect(screenRect(form), expected)) << describe(screenRect(form));
     EXPECT_TRUE(IsWindowVisible(control(form, shown)));
     EXPECT_FALSE(IsWindowVisible(control(form, hidden)));
     const std::string panel = shown == "BExportar" ? "Draw3D2" : "Draw3D3";
-    const RECT whole{0, 0, layout::kClientWidth, layout::kClientHeight};
+    const RECT whole{0, 0, width, height};
     EXPECT_TRUE(sameRect(placeInParent(control(form, panel)), whole)) << "the panel fills it";
     EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, shown); }, 5000));
   }
@@ -401,7 +425,8 @@ TEST_F(Embedded, AsATrueChildOfTheCallersWindow) {
   HWND form = waitForWindow([&] { return childForm(); });
   ASSERT_NE(form, nullptr);
   EXPECT_NE(GetWindowLongPtrW(form, GWL_STYLE) & WS_CHILD, 0);
-  const RECT expected{0, 0, layout::kClientWidth, layout::kClientHeight};
+  const RECT expected{0, 0, MulDiv(layout::kClientWidth, screenDpi(), USER_DEFAULT_SCREEN_DPI),
+                      MulDiv(layout::kClientHeight, screenDpi(), USER_DEFAULT_SCREEN_DPI)};
   EXPECT_TRUE(sameRect(placeInParent(form), expected)) << describe(placeInParent(form));
   EXPECT_FALSE(IsWindowVisible(control(form, "BImportar")));
   click(control(form, "BClose"));
@@ -495,6 +520,7 @@ TEST_F(Dialog, HelpWithoutItsFileOrWithoutHtmlHelpIsReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(narrow(c.message));
     std::optional<RegistrySetting> disabled;
+    if (!c.htmlHelp && !runningUnderWine()) continue;  // Windows always has HTML Help
     if (!c.htmlHelp) {
       writeFile(program_.parent_path() / flow::kHelpFile, "ITSF");
       disabled.emplace(L"Software\\Wine\\AppDefaults\\TransHorvalPladuna.exe\\DllOverrides",
@@ -516,22 +542,14 @@ TEST_F(Dialog, HelpWithoutItsFileOrWithoutHtmlHelpIsReported) {
 // On a screen of 144 DPI every length of the layout is half as long again:
 // sharp, not stretched.
 TEST_F(Dialog, At144DpiEveryLengthScales) {
+  if (!runningUnderWine())
+    GTEST_SKIP() << "Windows takes a new DPI only at the next sign-in: run it on a 144 DPI screen";
   const DWORD dpi = 144;
   RegistrySetting screen(L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
   auto dialog = start();
   HWND form = waitForForm(*dialog);
   ASSERT_NE(form, nullptr);
-  const RECT client = clientOnScreen(form);
-  EXPECT_EQ(client.right - client.left, layout::kClientWidth * 3 / 2);
-  EXPECT_EQ(client.bottom - client.top, layout::kClientHeight * 3 / 2);
-  for (const layout::Control& c : layout::controls()) {
-    SCOPED_TRACE(std::string(c.name));
-    auto scaled = [](int length) { return MulDiv(length, 144, 96); };
-    const RECT expected{scaled(c.place.left), scaled(c.place.top),
-                        scaled(c.place.left + c.place.width), scaled(c.place.top + c.place.height)};
-    EXPECT_TRUE(sameRect(placeInParent(control(form, c.name)), expected))
-        << describe(placeInParent(control(form, c.name)));
-  }
+  expectLayoutAt(form, 144);
   screenshot("interactive-144dpi", screenRect(form));
   click(control(form, "BClose"));
   EXPECT_TRUE(dialog->waitForExit());
