@@ -53,7 +53,11 @@ start)
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
     cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-    cat >"$prefix/drive_c/thp-display.reg" <<'REG'
+    touch "$prefix/.thp-display-ready"
+  fi
+  # The settings, again at every start: a test killed half-way may have left
+  # its own (another DPI, HTML Help disabled).
+  cat >"$prefix/drive_c/thp-display.reg" <<'REG'
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
@@ -65,14 +69,12 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Control Panel\Desktop]
 "LogPixels"=dword:00000060
+
+[-HKEY_CURRENT_USER\Software\Wine\AppDefaults\TransHorvalPladuna.exe]
 REG
-    "$wine" regedit /S 'C:\thp-display.reg' </dev/null >/dev/null 2>&1
-    wineserver -w
-    touch "$prefix/.thp-display-ready"
-  fi
   # One wineserver for the whole run, and the desktop on this display.
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  "$wine" regedit /S 'C:\thp-display.reg' </dev/null >/dev/null 2>&1
   echo "Xvfb en $display, prefijo de Wine $prefix"
   ;;
 stop)
