@@ -26,7 +26,10 @@ cmake --preset windows >/dev/null  # builds libxml2 for Windows the first time
 cmake --build --preset windows -j "$jobs"
 built=$(date +%s)
 scripts/wine-run.sh "$root/build/windows/wine" --start  # the prefix and one persistent wineserver
-ctest --preset windows -j "$jobs"
+# Wine now and then fails to start a program at all (about once in a thousand
+# launches, with no output): a Windows test that fails gets one more run, and
+# ctest's summary says which needed it.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 echo "Windows: build $((built - started)) s, tests under Wine $(($(date +%s) - built)) s"
 
 echo "== Fuzzing: ${THP_FUZZ_SECONDS:-60} s per target (clang, ASan and UBSan)"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the Windows build and its tests under Wine need on Debian 12,
 # where it is missing: the mingw-w64 cross compiler (POSIX threads), Wine
-# (64-bit), GoogleTest's sources and the tools that build libxml2 from
-# Debian's source package. Runs as root, or through sudo when available.
+# (64-bit), GoogleTest's sources, the tools that build libxml2 from Debian's
+# source package, and for the dialog's tests an X server (Xvfb), the fonts the
+# dialog asks for (Wine's MS Sans Serif, Liberation Sans for Arial) and
+# Free Pascal's CHM compiler (chmcmd) for a test help file. Runs as root, or
+# through sudo when available.
 set -euo pipefail
 
 packages=(
@@ -10,6 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
   make autoconf automake libtool dpkg-dev xz-utils
+  xvfb fonts-wine fonts-liberation fp-utils
 )
 
 source "$(dirname "$0")/install-lib.sh"

@@ -1,0 +1,18 @@
+# Fails when the test program has a case that CMakeLists.txt does not run.
+cmake_policy(SET CMP0057 NEW)
+execute_process(COMMAND ${RUN} ${PROGRAM} --gtest_list_tests OUTPUT_VARIABLE listing
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed: ${result}")
+endif()
+string(REPLACE "\r" "" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_]+)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  ([A-Za-z0-9_]+)")
+    if(NOT "${suite}.${CMAKE_MATCH_1}" IN_LIST CASES)
+      message(FATAL_ERROR "${suite}.${CMAKE_MATCH_1} is not in app/win32/tests/CMakeLists.txt")
+    endif()
+  endif()
+endforeach()
