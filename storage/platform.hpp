@@ -51,7 +51,8 @@ void syncFile(const std::filesystem::path& file);
 void syncDirectory(const std::filesystem::path& directory);
 
 // Moves source onto target, replacing target atomically where it exists.
-// Throws thp::Error naming the target on failure.
+// Throws thp::Error naming the target on failure. On Windows a read-only
+// source or target is refused, as a file that cannot be replaced.
 void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The current local date in the user's short date format, one blank, and the
