@@ -52,7 +52,8 @@ void syncDirectory(const std::filesystem::path& directory);
 
 // Moves source onto target, replacing target atomically where it exists.
 // Throws thp::Error on failure, naming `named` (the target when empty): the
-// file the user knows, where target is only a temporary name.
+// file the user knows, where target is only a temporary name. On Windows a
+// read-only source or target is refused, as a file that cannot be replaced.
 void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
                  const std::filesystem::path& named = {});
 

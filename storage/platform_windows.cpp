@@ -136,11 +136,16 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
   const std::string failure =
       "No se puede reemplazar " + displayPath(named.empty() ? target : named) + ": ";
   // Windows refuses to replace a read-only file; Wine replaces it. Refuse it
-  // here too, so a file the user protected stays as it was on both.
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    throw Error(failure + reason());
+  // here too, so a file the user protected stays as it was on both. Both let
+  // a read-only file be moved, which would take a protected table out of the
+  // way of its new version (and leave it behind, since it cannot be deleted):
+  // a read-only source is refused as well.
+  for (const auto* file : {&target, &source}) {
+    const DWORD attributes = GetFileAttributesW(file->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      throw Error(failure + reason());
+    }
   }
   if (!MoveFileExW(source.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -5,6 +5,10 @@
 // cannot be written. After each: the tool says which file, exits with 1, and
 // every table, the result document and the documents are byte for byte as
 // before, with no temporary file or journal left.
+//
+// On Windows the same where Windows has the fault (a read-only file stands
+// for an immutable one), and a table that a Windows program holds open with
+// each share mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/platform.hpp"
 #include "tests/reliability/reliability_support.hpp"
 
 namespace thp::reliability {
@@ -79,7 +84,16 @@ std::vector<std::uint64_t> newTableSizes(const fs::path& document, const fs::pat
   return sizes;
 }
 
+#ifdef _WIN32
+constexpr const char* kNoWriteLimit =
+    "Windows has no limit on the size of a process's files (RLIMIT_FSIZE) to stand for a full "
+    "disk";
+#endif
+
 TEST_F(FaultInjection, ADiskThatFillsDuringAnExportChangesNoTable) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoWriteLimit;
+#endif
   const auto sizes = newTableSizes(changed_, folder_ / "referencia");
   fs::remove_all(folder_ / "referencia");
   // Limits inside the headers, inside the records and one byte short of each
@@ -102,6 +116,9 @@ TEST_F(FaultInjection, ADiskThatFillsDuringAnExportChangesNoTable) {
 }
 
 TEST_F(FaultInjection, ADiskThatFillsDuringAnImportKeepsTheEarlierResult) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoWriteLimit;
+#endif
   const std::uint64_t size = fs::file_size(result_);
   for (const std::uint64_t limit :
        {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{100}, size / 2, size - 1, size}) {
@@ -129,7 +146,16 @@ TEST_F(FaultInjection, AMissingWorkingDirectoryIsNamedAndNothingIsCreated) {
   count("faults injected");
 }
 
+#ifdef _WIN32
+constexpr const char* kNoUnwritableFolder =
+    "Windows has no immutable folders: the read-only attribute does not stop files being "
+    "created in a folder, and Wine does not enforce access control lists";
+#endif
+
 TEST_F(FaultInjection, AWorkingDirectoryThatCannotBeWrittenKeepsItsTables) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoUnwritableFolder;
+#endif
   const Immutable locked(htemp_);
   if (!locked.available()) GTEST_SKIP() << "no immutable directories here";
   expectNothingChanged([&] { return exportDocument(changed_); }, htemp_,
@@ -149,7 +175,7 @@ TEST_F(FaultInjection, ATableThatCannotBeReplacedPutsBackTheOthers) {
 TEST_F(FaultInjection, ATableHeldByAnotherProgramStopsTheExport) {
   for (const char* table : kTables) {
     SCOPED_TRACE(table);
-    const LockHolder holder(htemp_ / table);
+    const FileHolder holder("lock", htemp_ / table);
     expectNothingChanged([&] { return exportDocument(changed_); }, htemp_ / table,
                          "está en uso por otro programa");
   }
@@ -159,29 +185,140 @@ TEST_F(FaultInjection, ATableHeldByAnotherProgramStopsTheImport) {
   for (const char* table :
        {"SOLUC.DBF", "GRUPOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF"}) {
     SCOPED_TRACE(table);
-    const LockHolder holder(htemp_ / table);
+    const FileHolder holder("lock", htemp_ / table);
     expectNothingChanged([&] { return importDocument(document_); }, htemp_ / table,
                          "está en uso por otro programa");
   }
 }
 
+// A table that a Windows program has open, with each access and share mode.
+// Where the mode keeps the tool from opening the table, the run stops as for
+// a locked table; an open that only reads and shares reading lets the import
+// read, and the export then fails at the replacement and puts every table
+// back; with deletion shared too the export goes through, and the old table
+// lingers under a temporary name until its holder closes it. Whichever: the
+// tables are the old set or the new one, and the result document the earlier
+// one or a complete one.
+TEST_F(FaultInjection, ATableOpenInAWindowsProgramStopsTheRunOrLetsItThroughWhole) {
+#ifndef _WIN32
+  GTEST_SKIP() << "share modes are Windows' own; on POSIX the tests of a locked table stand for "
+                  "a table held open";
+#else
+  enum class Result { InUse, NotReplaced, Done };
+  struct Case {
+    const char* mode;  // hold_file's ACCESS/SHARE
+    Result exported;
+    Result imported;
+  };
+  const Case cases[] = {
+      {"rw/none", Result::InUse, Result::InUse},
+      {"rw/read", Result::InUse, Result::InUse},
+      {"rw/read-write", Result::InUse, Result::InUse},
+      {"rw/read-write-delete", Result::InUse, Result::InUse},
+      {"r/none", Result::InUse, Result::InUse},
+      {"r/read", Result::NotReplaced, Result::Done},
+      {"r/read-write", Result::NotReplaced, Result::Done},
+      {"r/read-write-delete", Result::Done, Result::Done},
+  };
+  const auto withoutTimestamp = [](std::string xml) {
+    const std::string attribute = "fecha_exportacion=\"";
+    const std::size_t value = xml.find(attribute) + attribute.size();
+    return xml.erase(value, xml.find('"', value) - value);
+  };
+  ASSERT_EQ(importDocument(document_).exitCode, 0);
+  const std::string result = withoutTimestamp(readFile(result_));
+  const Tree oldSet = snapshot(htemp_);
+  ASSERT_EQ(exportDocument(changed_).exitCode, 0);
+  const Tree newSet = snapshot(htemp_);
+  ASSERT_EQ(exportDocument(document_).exitCode, 0);
+  ASSERT_EQ(snapshot(htemp_), oldSet);
+
+  // Runs the tool while `table` is held, and checks the outcome once the
+  // holder has closed it.
+  const auto check = [&](const Case& c, const char* table, bool exporting) {
+    SCOPED_TRACE(std::string(c.mode) + " " + table + (exporting ? " export" : " import"));
+    const Tree before = snapshot(folder_);
+    const Result expected = exporting ? c.exported : c.imported;
+    FileHolder holder(c.mode, htemp_ / table);
+    const Outcome outcome = exporting ? exportDocument(changed_) : importDocument(document_);
+    const std::vector<std::string> heldLeftovers = leftovers(htemp_);
+    holder.release();
+    const Tree after = snapshot(folder_);
+    EXPECT_EQ(leftovers(after), std::vector<std::string>{});
+    if (expected != Result::Done) {
+      EXPECT_EQ(outcome.exitCode, 1) << outcome.out << outcome.err;
+      EXPECT_NE(outcome.err.find((htemp_ / table).string()), std::string::npos) << outcome.err;
+      EXPECT_NE(outcome.err.find(expected == Result::InUse ? "está en uso por otro programa"
+                                                           : "No se puede reemplazar "),
+                std::string::npos)
+          << outcome.err;
+      EXPECT_EQ(differences(before, after), std::vector<std::string>{});
+      EXPECT_EQ(heldLeftovers, std::vector<std::string>{});
+    } else if (exporting) {
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+      EXPECT_EQ(snapshot(htemp_), newSet);
+      // The old table, deleted while held, goes when its holder closes it.
+      for (const std::string& name : heldLeftovers)
+        EXPECT_EQ(name, std::string(table) + ".thp-previous.tmp");
+      ASSERT_EQ(exportDocument(document_).exitCode, 0);
+    } else {
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+      std::vector<std::string> changed = differences(before, after);
+      std::erase(changed, "~" + result_.filename().string());  // unless in the same second
+      EXPECT_EQ(changed, std::vector<std::string>{});
+      EXPECT_EQ(withoutTimestamp(readFile(result_)), result);
+      EXPECT_EQ(heldLeftovers, std::vector<std::string>{});
+    }
+    count("tables held open by a Windows program");
+  };
+  for (const Case& c : cases) {
+    for (const char* table : kTables) check(c, table, true);
+    for (const char* table :
+         {"SOLUC.DBF", "GRUPOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF"})
+      check(c, table, false);
+  }
+#endif
+}
+
 TEST_F(FaultInjection, AWorkingDirectoryHeldByAnotherRunStopsBothRuns) {
-  const LockHolder holder(htemp_);  // as a run of the tool holds it
+  const FileHolder holder("directory", htemp_);  // as a run of the tool holds it
   const std::string reason = "Otra ejecución de TransHorvalPladuna está trabajando en";
   expectNothingChanged([&] { return exportDocument(changed_); }, htemp_, reason);
   expectNothingChanged([&] { return importDocument(document_); }, htemp_, reason);
 }
 
-TEST_F(FaultInjection, AResultFolderOrDocumentThatCannotBeWrittenKeepsTheEarlierResult) {
-  {
-    const Immutable locked(folder_);
-    if (!locked.available()) GTEST_SKIP() << "no immutable directories here";
-    expectNothingChanged([&] { return importDocument(document_); }, result_,
-                         "No se puede escribir ");
-  }
+TEST_F(FaultInjection, AResultFolderThatCannotBeWrittenKeepsTheEarlierResult) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoUnwritableFolder;
+#endif
+  const Immutable locked(folder_);
+  if (!locked.available()) GTEST_SKIP() << "no immutable directories here";
+  expectNothingChanged([&] { return importDocument(document_); }, result_, "No se puede escribir ");
+}
+
+TEST_F(FaultInjection, AResultDocumentThatCannotBeReplacedIsKept) {
   const Immutable locked(result_);
+  if (!locked.available()) GTEST_SKIP() << "no immutable files here";
   expectNothingChanged([&] { return importDocument(document_); }, result_,
                        "No se puede reemplazar ");
+}
+
+// The lock the tool takes on a table excludes another holder of it, in
+// another process and in the same one (on Windows a shared open alone would
+// not: hence the byte range locked past the end of the file).
+TEST_F(FaultInjection, TwoLocksOnOneTableExcludeEachOther) {
+  const fs::path table = htemp_ / "PROFT.DBF";
+  {
+    FileHolder holder("lock", table);
+    EXPECT_FALSE(platform::FileLock::tryAcquire(table));
+    EXPECT_THROW(FileHolder("lock", table), std::runtime_error);
+    holder.release();
+    auto ours = platform::FileLock::tryAcquire(table);
+    ASSERT_TRUE(ours);
+    EXPECT_FALSE(platform::FileLock::tryAcquire(table));
+    EXPECT_THROW(FileHolder("lock", table), std::runtime_error);
+  }
+  EXPECT_NO_THROW(FileHolder("lock", table));
 }
 
 TEST_F(FaultInjection, ADamagedJournalStopsTheRunsAndIsKept) {

@@ -5,7 +5,6 @@
 // and a refused run changes nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ TEST(FuzzFindings, ExportDocument) {
 TEST(FuzzFindings, ImportSoluc) {
   const auto files = findings("import_soluc");
   if (files.empty()) return;
-  if (std::system("locale -a 2>/dev/null | grep -qi '^es_ES.utf-\\?8$'") != 0)
+  if (!testsupport::spanishLocaleAvailable())
     GTEST_SKIP() << "no es_ES.UTF-8 locale, which the sample's hours need";
   ScratchDir scratch("thp-findings");
   const fs::path htemp = scratch / "HTEMP";

@@ -3,10 +3,18 @@
 // grow without bound, or that break their own encoding; dBase tables whose
 // headers lie. Each is refused with a Spanish error naming the file, or read
 // for what it safely holds, and no file the tool writes changes on a refusal.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -29,21 +37,41 @@ const SchoolSize kSchool{};
 
 // A loopback port that accepts connections without ever answering: after a
 // run, a connection waiting in its queue shows that the tool reached out.
+// Through Winsock on Windows.
 class LoopbackListener {
  public:
   LoopbackListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+#ifdef _WIN32
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("no Winsock");
+    using Length = int;
+    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonBlocking = 1;
+    const bool ready = socket_ != INVALID_SOCKET &&
+                       ioctlsocket(socket_, static_cast<long>(FIONBIO), &nonBlocking) == 0;
+#else
+    using Length = socklen_t;
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const bool ready = socket_ >= 0;
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    Length length = sizeof address;
+    if (!ready || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       throw std::runtime_error("no loopback listener");
     port_ = ntohs(address.sin_port);
   }
-  ~LoopbackListener() { ::close(fd_); }
+  ~LoopbackListener() {
+#ifdef _WIN32
+    closesocket(socket_);
+    WSACleanup();
+#else
+    ::close(socket_);
+#endif
+  }
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
@@ -53,12 +81,20 @@ class LoopbackListener {
   // How many connections arrived since the last call.
   int connections() {
     int n = 0;
-    for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++n) ::close(fd);
+#ifdef _WIN32
+    for (SOCKET s; (s = ::accept(socket_, nullptr, nullptr)) != INVALID_SOCKET; ++n) closesocket(s);
+#else
+    for (int fd; (fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++n) ::close(fd);
+#endif
     return n;
   }
 
  private:
-  int fd_ = -1;
+#ifdef _WIN32
+  SOCKET socket_ = INVALID_SOCKET;
+#else
+  int socket_ = -1;
+#endif
   unsigned short port_ = 0;
 };
 
@@ -153,7 +189,11 @@ std::string laughs(const char* kind) {
 struct Targets {
   fs::path folder;
   const LoopbackListener& listener;
-  std::string file(const char* name) const { return "file://" + (folder / name).string(); }
+  // file:///C:/... on Windows.
+  std::string file(const char* name) const {
+    const std::string path = (folder / name).generic_string();
+    return (path.front() == '/' ? "file://" : "file:///") + path;
+  }
   std::string network(const char* name) const { return listener.url(name); }
 };
 

@@ -1,14 +1,23 @@
-// The command-line tool killed (SIGKILL) at random points of an export and of
-// an import of a document of a few megabytes, again and again. After each kill
-// and the next start of the tool: every table is byte for byte the old one or
-// the new one, the six all of one run, no temporary file or journal is left,
-// and the result document is absent, the old one, or complete. Likewise two
-// runs started at once in one directory never mix their work.
+// The command-line tool killed (SIGKILL, TerminateProcess) at random points of
+// an export and of an import of a document of a few megabytes, again and
+// again. After each kill and the next start of the tool: every table is byte
+// for byte the old one or the new one, the six all of one run, no temporary
+// file or journal is left, and the result document is absent, the old one, or
+// complete. Likewise two runs started at once in one directory never mix
+// their work.
 //
 // The seed of the random delays is printed; THP_KILL_SEED repeats a run.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -49,40 +58,115 @@ struct Moment {
   bool prefix = false;
 };
 
-// Waits for a moment of a run in one directory.
+bool matches(const Moment& moment, const std::string& name) {
+  return moment.prefix ? name.rfind(moment.name, 0) == 0 : name == moment.name;
+}
+
+// Waits for a moment of a run in one directory: through inotify on Linux,
+// through ReadDirectoryChangesW on Windows.
 class Watch {
  public:
-  explicit Watch(const fs::path& directory) {
-    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO);
-  }
-  ~Watch() {
-    if (fd_ >= 0) close(fd_);
-  }
+  explicit Watch(const fs::path& directory);
+  ~Watch();
   Watch(const Watch&) = delete;
   Watch& operator=(const Watch&) = delete;
 
   // Returns once the moment comes, or after `patience` without it (a run that
   // ended before it or failed).
-  void waitFor(const Moment& moment, std::chrono::milliseconds patience) {
-    const auto end = Clock::now() + patience;
-    alignas(inotify_event) char buffer[8192];
-    while (fd_ >= 0 && Clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        const std::string name = event->len > 0 ? event->name : "";
-        if (moment.prefix ? name.rfind(moment.name, 0) == 0 : name == moment.name) return;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
+  void waitFor(const Moment& moment, std::chrono::milliseconds patience);
 
  private:
+#ifdef _WIN32
+  void arm();
+  HANDLE directory_ = INVALID_HANDLE_VALUE;
+  HANDLE event_ = nullptr;
+  OVERLAPPED overlapped_{};
+  alignas(DWORD) char buffer_[16384];
+#else
   int fd_ = -1;
+#endif
 };
+
+#ifdef _WIN32
+
+Watch::Watch(const fs::path& directory) {
+  directory_ =
+      CreateFileW(directory.c_str(), FILE_LIST_DIRECTORY,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (directory_ != INVALID_HANDLE_VALUE) arm();
+}
+
+Watch::~Watch() {
+  if (directory_ != INVALID_HANDLE_VALUE) {
+    DWORD ignored = 0;
+    if (CancelIoEx(directory_, &overlapped_) || GetLastError() != ERROR_NOT_FOUND)
+      GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
+    CloseHandle(directory_);
+  }
+  if (event_ != nullptr) CloseHandle(event_);
+}
+
+void Watch::arm() {
+  ResetEvent(event_);
+  overlapped_ = {};
+  overlapped_.hEvent = event_;
+  if (!ReadDirectoryChangesW(directory_, buffer_, sizeof buffer_, FALSE,
+                             FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped_, nullptr)) {
+    CloseHandle(directory_);
+    directory_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+void Watch::waitFor(const Moment& moment, std::chrono::milliseconds patience) {
+  const auto end = Clock::now() + patience;
+  while (directory_ != INVALID_HANDLE_VALUE && Clock::now() < end) {
+    if (WaitForSingleObject(event_, 50) != WAIT_OBJECT_0) continue;
+    DWORD got = 0;
+    const bool read = GetOverlappedResult(directory_, &overlapped_, &got, FALSE);
+    bool found = false;
+    for (DWORD at = 0; read && got > 0 && !found;) {
+      const auto* event = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
+      if (event->Action == FILE_ACTION_ADDED || event->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+        const std::wstring wide(event->FileName, event->FileNameLength / sizeof(WCHAR));
+        found = matches(moment, fs::path(wide).string());
+      }
+      if (event->NextEntryOffset == 0) break;
+      at += event->NextEntryOffset;
+    }
+    arm();
+    if (found) return;
+  }
+}
+
+#else
+
+Watch::Watch(const fs::path& directory) {
+  fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO);
+}
+
+Watch::~Watch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Watch::waitFor(const Moment& moment, std::chrono::milliseconds patience) {
+  const auto end = Clock::now() + patience;
+  alignas(inotify_event) char buffer[8192];
+  while (fd_ >= 0 && Clock::now() < end) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (matches(moment, event->len > 0 ? event->name : "")) return;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+#endif
 
 // One kill: half the time after a random delay of up to a little more than a
 // whole run, else right at one of the given moments, picked at random.
@@ -189,7 +273,7 @@ TEST_F(KillTest, AKilledExportLeavesTheOldTablesOrTheNewOnes) {
       FAIL() << "the tables are not one run's set";
     }
     ++seen[std::string(isNew ? "new" : "old") + (journalLeft ? ", journal completed" : "") +
-           (outcome.signal == SIGKILL ? "" : ", run ended first")];
+           (outcome.killed ? "" : ", run ended first")];
     count("export kills survived");
   }
   for (const auto& [what, n] : seen) std::cout << "  " << n << " kills: " << what << '\n';
@@ -253,7 +337,7 @@ TEST_F(KillTest, AKilledImportLeavesNoResultTheOldOneOrACompleteOne) {
     const Outcome next = runTool(importNew);
     ASSERT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
-    ++seen[state + (outcome.signal == SIGKILL ? "" : ", run ended first")];
+    ++seen[state + (outcome.killed ? "" : ", run ended first")];
     count("import kills survived");
   }
   for (const auto& [what, n] : seen) std::cout << "  " << n << " kills: " << what << '\n';

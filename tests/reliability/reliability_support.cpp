@@ -1,82 +1,60 @@
 #include "tests/reliability/reliability_support.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 
 #include "tests/support/dbf_builder.hpp"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace thp::reliability {
 namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void systemError(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
 // The environment the tool gets: ours, without what would point it at
 // another working directory or language, and the locale asked for.
-std::vector<std::string> toolEnvironment(const std::string& locale) {
-  std::vector<std::string> result;
+testsupport::ProcessOptions toolOptions(const RunOptions& options) {
+  testsupport::ProcessOptions result;
+  result.environment["TRANSHORVAL_HTEMP"] = std::nullopt;
+#ifndef _WIN32
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (text.rfind("TRANSHORVAL_HTEMP=", 0) == 0 || text.rfind("LC_", 0) == 0 ||
-        text.rfind("LANG=", 0) == 0 || text.rfind("LANGUAGE=", 0) == 0)
-      continue;
-    result.emplace_back(text);
+    const std::string name(text.substr(0, text.find('=')));
+    if (name.rfind("LC_", 0) == 0 || name == "LANG" || name == "LANGUAGE")
+      result.environment[name] = std::nullopt;
   }
-  result.push_back("LC_ALL=" + locale);
+  result.environment["LC_ALL"] = options.locale;
+#endif
+  result.writeLimit = options.writeLimit;
+  result.input = std::string();  // the tool reads nothing
   return result;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Reads both pipes to their ends.
-void drain(int& out, int& err, std::string& outText, std::string& errText) {
-  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-  std::string* texts[2] = {&outText, &errText};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      systemError("poll");
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  out = err = -1;
+Outcome outcomeOf(testsupport::ProcessOutcome&& process) {
+  Outcome outcome;
+  outcome.exitCode = process.exitCode;
+  outcome.killed = process.killed;
+  outcome.signal = process.signal;
+  outcome.out = std::move(process.out);
+  outcome.err = std::move(process.err);
+  return outcome;
 }
 
 struct Counts {
@@ -101,62 +79,12 @@ void count(const std::string& what, std::size_t n) {
   counts().counts[what] += n;
 }
 
-ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const RunOptions& options) {
-  std::vector<std::string> argv = {toolPath()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = toolEnvironment(options.locale);
-  std::vector<char*> argvPointers = pointersTo(argv);
-  std::vector<char*> envPointers = pointersTo(env);
+ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const RunOptions& options)
+    : process_(toolPath(), arguments, toolOptions(options)) {}
 
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) systemError("pipe");
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) systemError("pipe");
-  pid_ = ::fork();
-  if (pid_ < 0) systemError("fork");
-  if (pid_ == 0) {
-    if (options.writeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*options.writeLimit, *options.writeLimit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
-    ::dup2(outPipe[1], STDOUT_FILENO);
-    ::dup2(errPipe[1], STDERR_FILENO);
-    ::execve(argvPointers[0], argvPointers.data(), envPointers.data());
-    ::_exit(127);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  outFd_ = outPipe[0];
-  errFd_ = errPipe[0];
-}
+Outcome ToolProcess::wait() { return outcomeOf(process_.wait()); }
 
-ToolProcess::~ToolProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  if (outFd_ >= 0) ::close(outFd_);
-  if (errFd_ >= 0) ::close(errFd_);
-}
-
-Outcome ToolProcess::wait() {
-  Outcome outcome;
-  drain(outFd_, errFd_, outcome.out, outcome.err);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0)
-    if (errno != EINTR) systemError("waitpid");
-  pid_ = -1;
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  return outcome;
-}
-
-Outcome ToolProcess::kill() {
-  ::kill(pid_, SIGKILL);
-  return wait();
-}
+Outcome ToolProcess::kill() { return outcomeOf(process_.kill()); }
 
 Outcome runTool(const std::vector<std::string>& arguments, const RunOptions& options) {
   return ToolProcess(arguments, options).wait();
@@ -203,39 +131,37 @@ std::vector<std::string> leftovers(const Tree& tree) {
   return found;
 }
 
-LockHolder::LockHolder(const std::filesystem::path& file) {
-  int ready[2];
-  int release[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) systemError("pipe");
-  pid_ = ::fork();
-  if (pid_ < 0) systemError("fork");
-  if (pid_ == 0) {
-    ::close(ready[0]);
-    ::close(release[1]);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    const char answer = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
-    char ignored;
-    while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {
-    }
-    ::_exit(0);
+FileHolder::FileHolder(const std::string& mode, const std::filesystem::path& path) {
+  // Its standard input stays open: the holder lets go when it closes.
+  holder_.emplace(THP_HOLD_FILE, std::vector<std::string>{mode, path.string()});
+  const std::string said = holder_->readLine();
+  if (said != "held") {
+    holder_->wait();
+    holder_.reset();
+    throw std::runtime_error("cannot hold " + path.string() + " (" + mode + "): " + said);
   }
-  ::close(ready[1]);
-  ::close(release[0]);
-  release_ = release[1];
-  char answer = 'n';
-  const ssize_t got = ::read(ready[0], &answer, 1);
-  ::close(ready[0]);
-  if (got != 1 || answer != 'y') throw std::runtime_error("cannot lock " + file.string());
 }
 
-LockHolder::~LockHolder() {
-  ::close(release_);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+FileHolder::~FileHolder() { release(); }
+
+void FileHolder::release() {
+  if (holder_) holder_->wait();
+  holder_.reset();
 }
 
 namespace {
+
+#ifdef _WIN32
+
+bool setImmutable(const std::filesystem::path& path, bool on) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  return SetFileAttributesW(path.c_str(), on ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                             : (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) != 0;
+}
+
+#else
 
 bool setImmutable(const std::filesystem::path& path, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -249,6 +175,8 @@ bool setImmutable(const std::filesystem::path& path, bool on) {
   ::close(fd);
   return done;
 }
+
+#endif
 
 }  // namespace
 

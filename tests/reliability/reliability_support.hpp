@@ -2,10 +2,9 @@
 
 // What the hostile-input, fault and kill tests share: the command-line tool
 // run as a child process (with a write limit, or killed part-way), the state
-// of a directory tree byte for byte, exchange documents and SOLUC tables made
-// to measure, and a count of what the tests tried.
-#include <sys/types.h>
-
+// of a directory tree byte for byte, files held as other programs hold them,
+// exchange documents and SOLUC tables made to measure, and a count of what the
+// tests tried. The same on POSIX and on Windows, except where said.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace thp::reliability {
@@ -25,16 +25,18 @@ using testsupport::writeFile;
 
 // How a run of the tool ended.
 struct Outcome {
-  int exitCode = -1;  // -1 when it did not exit by itself
-  int signal = 0;     // the signal that ended it, 0 when it exited
+  int exitCode = -1;    // -1 when it did not exit by itself
+  bool killed = false;  // ended by kill() (or on POSIX by any signal)
+  int signal = 0;       // on POSIX the signal that ended it, 0 when it exited
   std::string out;
   std::string err;
 };
 
 struct RunOptions {
-  // RLIMIT_FSIZE for the tool, in bytes: a write beyond it fails with EFBIG
-  // (SIGXFSZ ignored), as a full disk makes it fail part-way.
+  // POSIX only: RLIMIT_FSIZE for the tool, in bytes: a write beyond it fails
+  // with EFBIG (SIGXFSZ ignored), as a full disk makes it fail part-way.
   std::optional<std::uint64_t> writeLimit;
+  // LC_ALL for the tool on POSIX; a Windows program takes the user's locale.
   std::string locale = "C.UTF-8";
 };
 
@@ -43,18 +45,14 @@ struct RunOptions {
 class ToolProcess {
  public:
   explicit ToolProcess(const std::vector<std::string>& arguments, const RunOptions& options = {});
-  ~ToolProcess();
-  ToolProcess(const ToolProcess&) = delete;
-  ToolProcess& operator=(const ToolProcess&) = delete;
 
   // Waits for the end of the run.
   Outcome wait();
-  // Sends SIGKILL and waits for the end of the run.
+  // Ends the run at once (SIGKILL, TerminateProcess) and waits for its end.
   Outcome kill();
 
  private:
-  pid_t pid_ = -1;
-  int outFd_ = -1, errFd_ = -1;
+  testsupport::Process process_;
 };
 
 // Runs the tool to its end.
@@ -71,24 +69,32 @@ std::vector<std::string> differences(const Tree& before, const Tree& after);
 std::vector<std::string> leftovers(const std::filesystem::path& directory);
 std::vector<std::string> leftovers(const Tree& tree);
 
-// A process that holds an exclusive lock on a file, as the timetabling
-// program does on a table it has open, or on a directory, as a run of the tool
-// does on its working directory, until the object goes.
-class LockHolder {
+// Another process (tests/reliability/hold_file.cpp) that holds a file or a
+// directory until the object goes: in mode "lock" with the exclusive lock the
+// tool takes on a table (as the timetabling program holds one), in mode
+// "directory" as a run of the tool holds its working directory, and on
+// Windows in mode "ACCESS/SHARE" (r or rw; none, read, read-write or
+// read-write-delete) opened as a Windows program opens a file. Throws when
+// the holder cannot have it.
+class FileHolder {
  public:
-  explicit LockHolder(const std::filesystem::path& file);
-  ~LockHolder();
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
+  FileHolder(const std::string& mode, const std::filesystem::path& path);
+  ~FileHolder();
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+
+  // Lets go, and waits until the holder has ended.
+  void release();
 
  private:
-  pid_t pid_ = -1;
-  int release_ = -1;  // writing end of the pipe the holder waits on
+  std::optional<testsupport::Process> holder_;
 };
 
-// Marks a file or directory immutable (chattr +i), which stops even root from
-// changing it; undone by the destructor. available() is false where the file
-// system or the process's capabilities do not allow it.
+// Marks a file or directory so that it cannot be changed; undone by the
+// destructor. On Linux the immutable flag (chattr +i), which stops even root;
+// on Windows the read-only attribute, which Windows honours for files only
+// (for a directory available() is false there). available() is false as well
+// where the file system or the process's capabilities do not allow it.
 class Immutable {
  public:
   explicit Immutable(std::filesystem::path path);

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <thread>
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -278,10 +277,21 @@ void closeHandle(HANDLE& handle) {
   handle = nullptr;
 }
 
-void readAll(HANDLE pipe, std::string& text) {
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+// Moves what a pipe holds now into text, without waiting for more; false once
+// its writing end is closed and it is empty.
+bool readAvailable(HANDLE pipe, std::string& text) {
+  DWORD available = 0;
+  if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+  while (available > 0) {
+    char buffer[65536];
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+        got == 0)
+      return false;
+    text.append(buffer, got);
+    available -= got;
+  }
+  return true;
 }
 
 }  // namespace
@@ -293,12 +303,17 @@ struct Process::Impl {
 
   ProcessOutcome finish(bool killed) {
     closeHandle(in);
-    std::thread errReader(readAll, err, std::ref(errText));
-    readAll(out, outText);
-    errReader.join();
+    // Both pipes are read while the child runs, and what they hold once it has
+    // ended; never waiting for their ends, which a child terminated while
+    // still starting can keep open for good under Wine.
+    bool outOpen = true, errOpen = true;
+    for (bool ended = false; !ended;) {
+      ended = WaitForSingleObject(process, 2) == WAIT_OBJECT_0;
+      if (outOpen) outOpen = readAvailable(out, outText);
+      if (errOpen) errOpen = readAvailable(err, errText);
+    }
     closeHandle(out);
     closeHandle(err);
-    WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     closeHandle(process);
@@ -323,6 +338,14 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
   }
   std::wstring environment = environmentBlock(options);
 
+  // The child inherits its three pipe ends and nothing of ours: under Wine a
+  // child terminated while it was still starting can keep what it inherited
+  // open for good, and our own output is the pipe our caller waits on.
+  for (const DWORD standard : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE ours = GetStdHandle(standard);
+    if (ours != nullptr && ours != INVALID_HANDLE_VALUE)
+      SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
   if (!CreatePipe(&childIn, &impl_->in, &inherit, 0) ||
@@ -339,8 +362,11 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
   startup.hStdOutput = childOut;
   startup.hStdError = childErr;
   PROCESS_INFORMATION info{};
+  // No console for the child: its standard handles are our pipes, and under
+  // Wine the host of a console (conhost.exe) outlives a child terminated
+  // part-way, holding our caller's output open.
   const BOOL started = CreateProcessW(absolute.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                      CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS,
                                       environment.data(), nullptr, &startup, &info);
   const DWORD error = GetLastError();
   closeHandle(childIn);
