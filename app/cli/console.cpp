@@ -1,10 +1,6 @@
 #include "app/cli/console.hpp"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>

@@ -11,10 +11,6 @@
 //
 // On failure it says "failed: <reason>" and exits with 1.
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <unistd.h>

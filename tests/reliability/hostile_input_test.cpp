@@ -4,10 +4,6 @@
 // headers lie. Each is refused with a Spanish error naming the file, or read
 // for what it safely holds, and no file the tool writes changes on a refusal.
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <winsock2.h>
 #else
 #include <arpa/inet.h>

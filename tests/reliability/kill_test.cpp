@@ -8,10 +8,6 @@
 //
 // The seed of the random delays is printed; THP_KILL_SEED repeats a run.
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <poll.h>

@@ -6,10 +6,6 @@
 #include <utility>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -29,6 +25,29 @@ extern char** environ;
 #endif
 
 namespace thp::testsupport {
+namespace {
+
+// The next line (without its end, a CR before the LF included) of what
+// `pending` holds and readSome(buffer, size) then gives; at the end of the
+// output, whatever is left. readSome returns 0 at the end.
+template <class ReadSome>
+std::string takeLine(std::string& pending, ReadSome readSome) {
+  for (;;) {
+    const std::size_t end = pending.find('\n');
+    if (end != std::string::npos) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    char buffer[256];
+    const std::size_t got = readSome(buffer, sizeof buffer);
+    if (got == 0) return std::exchange(pending, std::string());
+    pending.append(buffer, got);
+  }
+}
+
+}  // namespace
 
 #ifndef _WIN32
 
@@ -171,20 +190,13 @@ Process::~Process() {
 }
 
 std::string Process::readLine() {
-  std::string& text = impl_->outText;
-  for (;;) {
-    const std::size_t end = text.find('\n');
-    if (end != std::string::npos) {
-      std::string line = text.substr(0, end);
-      text.erase(0, end + 1);
-      return line;
+  return takeLine(impl_->outText, [this](char* buffer, std::size_t size) -> std::size_t {
+    for (;;) {
+      const ssize_t got = ::read(impl_->out, buffer, size);
+      if (got < 0 && errno == EINTR) continue;
+      return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-    char buffer[256];
-    const ssize_t got = ::read(impl_->out, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::exchange(text, std::string());
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  });
 }
 
 ProcessOutcome Process::wait() { return impl_->finish(); }
@@ -398,21 +410,11 @@ Process::~Process() {
 }
 
 std::string Process::readLine() {
-  std::string& text = impl_->outText;
-  for (;;) {
-    const std::size_t end = text.find('\n');
-    if (end != std::string::npos) {
-      std::string line = text.substr(0, end);
-      text.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    char buffer[256];
+  return takeLine(impl_->outText, [this](char* buffer, std::size_t size) -> std::size_t {
     DWORD got = 0;
-    if (!ReadFile(impl_->out, buffer, sizeof buffer, &got, nullptr) || got == 0)
-      return std::exchange(text, std::string());
-    text.append(buffer, got);
-  }
+    if (!ReadFile(impl_->out, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    return got;
+  });
 }
 
 ProcessOutcome Process::wait() { return impl_->finish(false); }
