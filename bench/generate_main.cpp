@@ -11,7 +11,8 @@
 #include <iostream>
 #include <string>
 
-#include "bench/generator.hpp"
+#include "bench/document_generator.hpp"
+#include "bench/soluc_generator.hpp"
 
 int main(int argc, char** argv) {
   try {

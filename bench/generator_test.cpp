@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/generator.hpp"
+#include "bench/document_generator.hpp"
+#include "bench/soluc_generator.hpp"
 #include "export/export_run.hpp"
 #include "formats/dbf/table.hpp"
 #include "import/import_run.hpp"

@@ -1,71 +1,47 @@
-#include "bench/generator.hpp"
+#include "bench/document_generator.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "formats/dbf/table.hpp"
+#include "bench/block_file.hpp"
+#include "bench/random.hpp"
 #include "formats/text.hpp"
-#include "storage/platform.hpp"
-#include "tests/support/dbf_builder.hpp"
 
 namespace thp::bench {
 namespace {
 
-// splitmix64: small, fast, and the same everywhere (the standard library's
-// distributions are not).
-class Random {
- public:
-  explicit Random(std::uint64_t seed)
-      : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-  // True with a probability of perMille / 1000.
-  bool chance(unsigned perMille) { return below(1000) < perMille; }
-  template <typename T, std::size_t N>
-  const T& pick(const T (&items)[N]) {
-    return items[below(N)];
-  }
+// How often, in thousandths, the document carries each irregularity that real
+// documents have.
+constexpr unsigned kHalf = 500;
+constexpr unsigned kActivityPerMille = 100;           // a materia is an activity
+constexpr unsigned kRepeatedSubjectPerMille = 20;     // a subject listed a second time
+constexpr unsigned kNoSecondSurnamePerMille = 50;     // a teacher with one surname
+constexpr unsigned kNoCapacityPerMille = 200;         // a room without its capacity
+constexpr unsigned kPaddedCapacityPerMille = 50;      // a capacity with a leading blank
+constexpr unsigned kUnknownGroupPerMille = 5;         // an assignment's group is not listed
+constexpr unsigned kUnknownSubjectPerMille = 5;       // an assignment's subject is not listed
+constexpr unsigned kNoTeacherPerMille = 10;           // an assignment without a teacher
+constexpr unsigned kWithoutConnectionPerMille = 850;  // an assignment joined to no other
 
- private:
-  std::uint64_t state_;
-};
-
-// The document as ISO-8859-1 bytes, written out in large blocks.
+// The document as ISO-8859-1 bytes.
 class Output {
  public:
-  explicit Output(const std::filesystem::path& file) : file_(file) {
-    stream_ = platform::openFile(file, "wb");
-    if (stream_ == nullptr)
-      throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
-    buffer_.reserve(kBlock + 4096);
-  }
-  ~Output() {
-    if (stream_ != nullptr) std::fclose(stream_);
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
+  explicit Output(const std::filesystem::path& file) : file_(file) {}
 
   void raw(std::string_view text) {
-    buffer_ += text;
-    if (buffer_.size() >= kBlock) flush();
+    file_.block() += text;
+    file_.flushIfFull();
   }
 
   // UTF-8 text as ISO-8859-1 character data for an attribute value: markup
   // characters escaped, characters beyond Latin-1 as character references.
   void value(std::string_view utf8) {
+    std::string& out = file_.block();
     for (std::size_t i = 0; i < utf8.size();) {
       const auto lead = static_cast<unsigned char>(utf8[i]);
       char32_t cp = lead;
@@ -77,61 +53,45 @@ class Output {
       } else if (lead >= 0xC0) {
         cp = lead & 0x1Fu, length = 2;
       }
-      for (std::size_t k = 1; k < length; ++k)
+      for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
         cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
       i += length;
       switch (cp) {
         case '&':
-          buffer_ += "&amp;";
+          out += "&amp;";
           break;
         case '<':
-          buffer_ += "&lt;";
+          out += "&lt;";
           break;
         case '>':
-          buffer_ += "&gt;";
+          out += "&gt;";
           break;
         case '"':
-          buffer_ += "&quot;";
+          out += "&quot;";
           break;
         default:
           if (cp <= 0xFF) {
-            buffer_ += static_cast<char>(static_cast<unsigned char>(cp));
+            out += static_cast<char>(static_cast<unsigned char>(cp));
           } else {
-            buffer_ += "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ';';
+            out += "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ';';
           }
       }
     }
   }
 
   void attribute(std::string_view name, std::string_view utf8) {
-    buffer_ += ' ';
-    buffer_ += name;
-    buffer_ += "=\"";
+    std::string& out = file_.block();
+    out += ' ';
+    out += name;
+    out += "=\"";
     value(utf8);
-    buffer_ += '"';
+    out += '"';
   }
 
-  std::uintmax_t close() {
-    flush();
-    const bool failed = std::fclose(stream_) != 0;
-    stream_ = nullptr;
-    if (failed) throw std::runtime_error("cannot write " + file_.string());
-    return written_;
-  }
+  std::uintmax_t close() { return file_.close(); }
 
  private:
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  void flush() {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size())
-      throw std::runtime_error("cannot write " + file_.string() + ": " + std::strerror(errno));
-    written_ += buffer_.size();
-    buffer_.clear();
-  }
-
-  std::filesystem::path file_;
-  std::FILE* stream_ = nullptr;
-  std::string buffer_;
-  std::uintmax_t written_ = 0;
+  BlockFile file_;
 };
 
 // Upper-case ASCII letters and digits of a UTF-8 text, accents dropped: what
@@ -308,8 +268,8 @@ std::vector<Materia> planMaterias(std::size_t count, Random& random, DocumentFac
     } else if (kind < 55) {
       m.code = base;
     } else if (kind < 63) {
-      m.code = random.chance(500) ? text::lowerAscii(base + tag)
-                                  : base.substr(0, 1) + text::lowerAscii(base.substr(1));
+      m.code = random.chance(kHalf) ? text::lowerAscii(base + tag)
+                                    : base.substr(0, 1) + text::lowerAscii(base.substr(1));
     } else if (kind < 73) {
       std::string longCode = asciiCode(kSubjects[s].name);
       if (longCode.size() > 16) longCode.resize(16);
@@ -348,9 +308,9 @@ std::vector<Materia> planMaterias(std::size_t count, Random& random, DocumentFac
     Materia m;
     if (i < std::size(fixed)) {
       m = fixed[i];
-    } else if (random.chance(100)) {
+    } else if (random.chance(kActivityPerMille)) {
       m = activity();
-    } else if (originals.size() > 20 && random.chance(20)) {
+    } else if (originals.size() > 20 && random.chance(kRepeatedSubjectPerMille)) {
       // The same subject twice, as a document merged from two sources has it.
       m = materias[originals[random.below(originals.size())]];
       m.duplicate = true;
@@ -383,7 +343,8 @@ void writeProfesores(Output& out, std::size_t count, Random& random) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::string given = random.pick(kGivenNames);
     const std::string first = random.pick(kSurnames);
-    const std::string second = random.chance(50) ? "" : random.pick(kSurnames);
+    const std::string second =
+        random.chance(kNoSecondSurnamePerMille) ? "" : random.pick(kSurnames);
     std::string initials{initial(given), initial(first)};
     if (!second.empty()) initials += initial(second);
     const std::size_t kind = random.below(100);
@@ -436,8 +397,8 @@ void writeAulas(Output& out, std::size_t count, Random& random) {
       name = std::string(random.pick(kRoomKinds)) + " " + number;
     }
     std::string capacity;
-    if (!random.chance(200)) {
-      if (random.chance(50)) capacity = " ";
+    if (!random.chance(kNoCapacityPerMille)) {
+      if (random.chance(kPaddedCapacityPerMille)) capacity = " ";
       capacity += std::to_string(16 + random.below(20));
     }
     out.raw("    <daula");
@@ -465,7 +426,7 @@ void writeGrupos(Output& out, std::size_t count, Random& random) {
     } else if (kind < 80) {
       code = text::lowerAscii(prefix + "-" + letter);
     } else if (kind < 88) {
-      code = prefix + (random.chance(500) ? "-DIVERSIFICACION" : "-CIENCIAS-TECNOLOGIA");
+      code = prefix + (random.chance(kHalf) ? "-DIVERSIFICACION" : "-CIENCIAS-TECNOLOGIA");
     } else {
       code = prefix + letter;
     }
@@ -562,20 +523,20 @@ DocumentFacts writeDocument(const DocumentPlan& plan, const std::filesystem::pat
   out.raw("  <asignaturas>\n");
   for (std::size_t i = 0; i < n; ++i) {
     std::string group = "G" + std::to_string(1 + random.below(groupCount));
-    if (random.chance(5)) {
+    if (random.chance(kUnknownGroupPerMille)) {
       group = "G0" + std::to_string(i);  // a group the document does not have
       ++facts.assignmentsNoGroup;
     }
     std::size_t materia = random.below(materias.size());
     std::string subject = "M" + std::to_string(materia + 1);
-    if (random.chance(5)) {
+    if (random.chance(kUnknownSubjectPerMille)) {
       subject = "M0" + std::to_string(i);  // a subject the document does not have
       ++facts.assignmentsOmitted;
     } else if (materias[materia].duplicate) {
       ++facts.assignmentsOmitted;
     }
     std::string teacher = "P" + std::to_string(1 + random.below(teacherCount));
-    if (random.chance(10)) teacher.clear();
+    if (random.chance(kNoTeacherPerMille)) teacher.clear();
     const bool omitted = subject[1] == '0' || materias[materia].duplicate;
     if (teacher.empty() && !omitted) ++facts.assignmentsNoTeacher;
     if (omitted && group[1] == '0') --facts.assignmentsNoGroup;  // omitted: no notice for it
@@ -583,7 +544,9 @@ DocumentFacts writeDocument(const DocumentPlan& plan, const std::filesystem::pat
     out.attribute("cgrupo", group);
     out.attribute("casig", subject);
     out.attribute("cprofe", teacher);
-    out.attribute("conexion", random.chance(850) ? "" : std::to_string(1 + random.below(40)));
+    out.attribute("conexion", random.chance(kWithoutConnectionPerMille)
+                                  ? ""
+                                  : std::to_string(1 + random.below(40)));
     out.attribute("nhoras", hoursText(random));
     out.raw("/>\n");
   }
@@ -596,150 +559,6 @@ DocumentFacts writeDocument(const DocumentPlan& plan, const std::filesystem::pat
                    groupCount,
                    slotCount,
                    n - facts.assignmentsOmitted};
-  return facts;
-}
-
-namespace {
-
-using testsupport::DbfLevel;
-
-const std::vector<testsupport::FieldSpec>& solucFields() {
-  static const std::vector<testsupport::FieldSpec> fields = {
-      {"DIA", 'N', 1},   {"HORA", 'N', 2},   {"SESIONES", 'N', 2}, {"CODGRUPO", 'C', 10},
-      {"ASIG", 'C', 10}, {"TAREA", 'C', 10}, {"PROF", 'C', 10},    {"AULA", 'C', 10}};
-  return fields;
-}
-
-// The level 7 header as the timetabling program's engine writes it, last
-// updated on 15 June 2026.
-std::string solucHeader(std::size_t records) {
-  return testsupport::dbfHeader(
-      {DbfLevel::Level7, solucFields(), static_cast<std::uint32_t>(records), {126, 6, 15}, {}});
-}
-
-// One planned SOLUC record.
-struct Planned {
-  std::uint32_t assignment;  // ASIGT record
-  std::uint32_t serial;      // order of planning, the last sort key
-  std::uint32_t room;        // AULAT record, kNoRoom for none
-  std::uint16_t slot;        // DIASHORAST record
-  std::uint8_t kind;         // see below
-  std::uint8_t sessions;
-};
-enum : std::uint8_t { kNormal, kZeroDay, kUnknownSubject, kDeleted, kGuardTask };
-constexpr std::uint32_t kNoRoom = 0xFFFFFFFFu;
-
-}  // namespace
-
-SolucFacts writeSoluc(const std::filesystem::path& directory, std::uint64_t seed,
-                      std::vector<SolucEntry>* entries) {
-  const dbf::Table asigt = dbf::Table::open(directory / "ASIGT.DBF", dbf::Access::Shared);
-  const dbf::Table aulat = dbf::Table::open(directory / "AULAT.DBF", dbf::Access::Shared);
-  const dbf::Table franjas = dbf::Table::open(directory / "DIASHORAST.DBF", dbf::Access::Shared);
-
-  struct Slot {
-    int day, hour;
-  };
-  std::vector<Slot> slots;
-  const std::size_t dia = franjas.field("DIA");
-  const std::size_t hora = franjas.field("HORA");
-  for (std::size_t r = 0; r < franjas.recordCount(); ++r)
-    slots.push_back({franjas.integer(r, dia), franjas.integer(r, hora)});
-  if (slots.empty()) slots.push_back({1, 1});
-
-  const std::size_t casig = asigt.field("CASIG"), cprof = asigt.field("CPROF"),
-                    cgrup = asigt.field("CGRUP"), ctarea = asigt.field("CTAREA"),
-                    horas = asigt.field("HORAS"), idasig = asigt.field("IDASIG"),
-                    idgrup = asigt.field("IDGRUP"), idprof = asigt.field("IDPROF");
-  const std::size_t abrev = aulat.field("ABREV"), idaula = aulat.field("IDAULA");
-
-  Random random(seed ^ 0x50C0DBFULL);
-  std::vector<Planned> planned;
-  planned.reserve(asigt.recordCount() * 4);
-  for (std::size_t a = 0; a < asigt.recordCount(); ++a) {
-    const double hours = asigt.number(a, horas, '.');
-    const long wanted = std::max(1L, std::lround(hours * 1.5));
-    for (long k = 0; k < wanted; ++k) {
-      Planned p{};
-      p.assignment = static_cast<std::uint32_t>(a);
-      p.serial = static_cast<std::uint32_t>(planned.size());
-      p.slot = static_cast<std::uint16_t>(random.below(slots.size()));
-      p.room = aulat.recordCount() == 0 || random.chance(30)
-                   ? kNoRoom
-                   : static_cast<std::uint32_t>(random.below(aulat.recordCount()));
-      const std::size_t special = random.below(1000);
-      p.kind = special < 2    ? kZeroDay
-               : special < 4  ? kUnknownSubject
-               : special < 7  ? kDeleted
-               : special < 12 ? kGuardTask
-                              : kNormal;
-      p.sessions = random.chance(100) ? 2 : 1;
-      planned.push_back(p);
-    }
-  }
-  // Stored by day and hour, as the program leaves its solution.
-  std::sort(planned.begin(), planned.end(), [](const Planned& x, const Planned& y) {
-    return x.slot != y.slot ? x.slot < y.slot : x.serial < y.serial;
-  });
-
-  const std::filesystem::path file = directory / "SOLUC.DBF";
-  std::FILE* stream = platform::openFile(file, "wb");
-  if (stream == nullptr)
-    throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
-  SolucFacts facts;
-  facts.records = planned.size();
-  std::string block = solucHeader(planned.size());
-  if (entries != nullptr) entries->reserve(entries->size() + planned.size());
-  auto flush = [&] {
-    if (std::fwrite(block.data(), 1, block.size(), stream) != block.size()) {
-      std::fclose(stream);
-      throw std::runtime_error("cannot write " + file.string());
-    }
-    facts.bytes += block.size();
-    block.clear();
-  };
-  for (const Planned& p : planned) {
-    const Slot slot = slots[p.slot];
-    const int day = p.kind == kZeroDay ? 0 : slot.day;
-    const std::string subjectCode = p.kind == kUnknownSubject
-                                        ? "#" + std::to_string(p.serial % 1000000)
-                                        : std::string(asigt.rawText(p.assignment, casig));
-    const std::string_view room =
-        p.room == kNoRoom ? std::string_view{} : aulat.rawText(p.room, abrev);
-    const std::string_view group = asigt.rawText(p.assignment, cgrup);
-    const std::string_view teacher = asigt.rawText(p.assignment, cprof);
-    const std::string dayText = std::to_string(day);
-    const std::string hourText = std::to_string(slot.hour);
-    const std::string sessionsText = std::to_string(p.sessions);
-    const std::string_view task =
-        p.kind == kGuardTask ? std::string_view("GUAR") : asigt.rawText(p.assignment, ctarea);
-    const std::array<std::string_view, 8> values = {dayText,     hourText, sessionsText, group,
-                                                    subjectCode, task,     teacher,      room};
-    testsupport::appendDbfRecord(block, DbfLevel::Level7, solucFields(), values,
-                                 p.kind == kDeleted);
-    if (block.size() >= (std::size_t{1} << 20)) flush();
-
-    SolucEntry entry;
-    entry.deleted = p.kind == kDeleted;
-    entry.givesEntry = !entry.deleted && day != 0 && slot.hour != 0 && p.kind != kUnknownSubject;
-    facts.deleted += entry.deleted ? 1 : 0;
-    if (!entry.deleted) {
-      facts.zeroDay += day == 0 ? 1 : 0;
-      facts.unknownSubject += p.kind == kUnknownSubject ? 1 : 0;
-    }
-    facts.entries += entry.givesEntry ? 1 : 0;
-    if (entries == nullptr) continue;
-    entry.day = day;
-    entry.hour = slot.hour;
-    entry.subjectId = text::fromCp1252(asigt.rawText(p.assignment, idasig));
-    if (!group.empty()) entry.groupId = text::fromCp1252(asigt.rawText(p.assignment, idgrup));
-    if (!teacher.empty()) entry.teacherId = text::fromCp1252(asigt.rawText(p.assignment, idprof));
-    if (!room.empty()) entry.roomId = text::fromCp1252(aulat.rawText(p.room, idaula));
-    entries->push_back(std::move(entry));
-  }
-  block += testsupport::kDbfEndOfFile;
-  flush();
-  if (std::fclose(stream) != 0) throw std::runtime_error("cannot write " + file.string());
   return facts;
 }
 
