@@ -5,6 +5,11 @@
 #include <system_error>
 #include <utility>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include "formats/error.hpp"
 #include "storage/platform.hpp"
 
@@ -37,7 +42,18 @@ std::string now() {
 std::string userName() {
   for (const char* variable : {"USERNAME", "USER", "LOGNAME"})
     if (const auto name = platform::environmentPath(variable)) return platform::displayPath(*name);
+#ifndef _WIN32
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr)
+    return entry->pw_name;
+#endif
   return "(desconocido)";
+}
+
+// Whoever reads the log later does not know where the run was started from.
+fs::path wholePath(const fs::path& path) {
+  std::error_code error;
+  fs::path whole = path.empty() ? path : fs::absolute(path, error);
+  return error ? path : whole;
 }
 
 std::string_view endName(RunEnd end) {
@@ -111,6 +127,12 @@ RunEnd endOf(const std::exception& error) {
 
 RunRecord::RunRecord(std::string program, std::string direction)
     : started_(now()), program_(std::move(program)), direction_(std::move(direction)) {}
+
+void RunRecord::setDocument(const fs::path& document) { document_ = wholePath(document); }
+
+void RunRecord::setWorkingDirectory(const fs::path& directory) {
+  directory_ = wholePath(directory);
+}
 
 void RunRecord::write(RunEnd end, std::string_view result, std::string_view text) noexcept {
   if (written_) return;

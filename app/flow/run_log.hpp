@@ -41,8 +41,9 @@ class RunRecord {
   // program names it ("export", "importar").
   RunRecord(std::string program, std::string direction);
 
-  void setDocument(const std::filesystem::path& document) { document_ = document; }
-  void setWorkingDirectory(const std::filesystem::path& directory) { directory_ = directory; }
+  // Kept as absolute paths.
+  void setDocument(const std::filesystem::path& document);
+  void setWorkingDirectory(const std::filesystem::path& directory);
 
   // Appends the entry: how the run ended, its exit code or Transformado value
   // (`result`), and the whole report or the whole error (`text`). Only the
