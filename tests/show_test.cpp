@@ -35,6 +35,7 @@ Outcome tool(const std::vector<std::string>& arguments) {
   thp::testsupport::ProcessOptions options;
   options.environment["TRANSHORVAL_HTEMP"] = std::nullopt;
   options.environment["LC_ALL"] = "C.UTF-8";
+  options.environment["THP_NO_LOG"] = "1";  // the export and import here are no subject
   const auto outcome = thp::testsupport::runProcess(THP_TOOL, arguments, options);
   return {outcome.exitCode, outcome.out, outcome.err};
 }
