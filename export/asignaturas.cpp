@@ -95,16 +95,15 @@ void ExportarAsignaturas(ExportContext& context) {
 
       const std::string_view subjectCode = subject ? subject->value(kCod) : "";
       if (subjectCode.empty()) {
-        context.report.note(exchange::kAsignaturas, i, std::string(subjectId),
-                            notice::kNoSubject, "omitida: su materia no está en ASIGNOMT");
+        context.report.note(exchange::kAsignaturas, i, std::string(subjectId), notice::kNoSubject,
+                            "omitida: su materia no está en ASIGNOMT");
         continue;
       }
       if (!group)
         context.report.note(exchange::kAsignaturas, i, std::string(groupId), notice::kNoGroup,
                             "escrita sin grupo: el grupo no está en GRUPOST");
       if (!teacher)
-        context.report.note(exchange::kAsignaturas, i, std::string(teacherId),
-                            notice::kNoTeacher,
+        context.report.note(exchange::kAsignaturas, i, std::string(teacherId), notice::kNoTeacher,
                             "escrita sin profesor: el profesor no está en PROFT");
 
       record.clear();

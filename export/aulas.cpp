@@ -58,8 +58,8 @@ void ExportarAulas(ExportContext& context) {
       onAttribute(context, exchange::kAulas, i, a::capacidad_alumnos, [&] {
         record.setIntegerFromText(f.maxalum, valueOf(section, i, a::capacidad_alumnos));
       });
-      const Identifier identifier = identifierOf(context, exchange::kAulas, i, a::idaula,
-                                                 layoutOf(kAulat), "IDAULA", false);
+      const Identifier identifier =
+          identifierOf(context, exchange::kAulas, i, a::idaula, layoutOf(kAulat), "IDAULA", false);
       record.setText(f.idaula, identifier.stored);
       writer.append(record);
     }

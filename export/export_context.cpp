@@ -31,8 +31,8 @@ Identifier identifierOf(ExportContext& context, exchange::Section section, std::
   const std::string kept = text::fromCp1252(text::left(id.stored, width));
   if (id.stored.size() > width)
     context.report.note(section, item, id.own, notice::kCutIdentifier,
-                        "identificador de más de " + std::to_string(width) + " caracteres: " +
-                            where + " guarda solo '" + kept +
+                        "identificador de más de " + std::to_string(width) +
+                            " caracteres: " + where + " guarda solo '" + kept +
                             "', y así volverá en el documento de resultado");
   if (text::fromCp1252(id.stored) != id.own)
     context.report.note(section, item, id.own, notice::kConvertedIdentifier,

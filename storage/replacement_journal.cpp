@@ -70,9 +70,9 @@ Error damagedJournal(const fs::path& directory, const std::vector<std::string>& 
                " está dañado; revise las tablas de ese directorio\n"
                "No se ha cambiado ninguna tabla: se quedan como están. Revise " +
                tables + " (transhorval show TABLA.DBF las muestra)" +
-               (leftovers.empty() ? std::string()
-                                  : " y los archivos a medio reemplazar que hay a su lado: " +
-                                        leftovers) +
+               (leftovers.empty()
+                    ? std::string()
+                    : " y los archivos a medio reemplazar que hay a su lado: " + leftovers) +
                "; cuando estén como deben, borre " + kJournalName + " para volver a exportar.");
 }
 

@@ -105,8 +105,8 @@ TEST_F(CliTest, HelpVersionAndUsageErrors) {
     EXPECT_EQ(outcome.exitCode, 64) << ::testing::PrintToString(arguments);
     EXPECT_NE(outcome.err.find("Uso:"), std::string::npos) << ::testing::PrintToString(arguments);
   }
-  EXPECT_EQ(run({"export", "a.xml", "--dir", ""}).err.rfind(
-                "transhorval: El directorio tras --dir está vacío.\n", 0),
+  EXPECT_EQ(run({"export", "a.xml", "--dir", ""})
+                .err.rfind("transhorval: El directorio tras --dir está vacío.\n", 0),
             0u);
   // The help says where the run log is.
   EXPECT_NE(run({"--help"}).out.find(log_.string()), std::string::npos);
@@ -290,9 +290,10 @@ TEST_F(CliTest, AnErrorFromAnElementSaysWhereItIs) {
 
   Outcome outcome = run({"export", document.string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "'2,5' no es un valor punto flotante válido\n"
-                         "En asignaturas/dasignatura n.º 2, atributo nhoras, línea 9 de " +
-                             document.string() + "\n");
+  EXPECT_EQ(outcome.err,
+            "'2,5' no es un valor punto flotante válido\n"
+            "En asignaturas/dasignatura n.º 2, atributo nhoras, línea 9 de " +
+                document.string() + "\n");
   EXPECT_EQ(tables(), before);
   const auto report = nlohmann::json::parse(run({"check", document.string(), "--json"}).out);
   EXPECT_EQ(report["error"]["texto"], outcome.err.substr(0, outcome.err.size() - 1));
@@ -345,8 +346,7 @@ TEST_F(CliTest, IdentifiersTheCodePageMakesEqualKeepTheirOwnRecords) {
 )");
   const Outcome outcome = run({"export", document.string(), "--dir", htemp(), "--json"});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.out;
-  const auto asigt =
-      thp::dbf::Table::open(dir_ / "HTEMP" / "ASIGT.DBF", thp::dbf::Access::Shared);
+  const auto asigt = thp::dbf::Table::open(dir_ / "HTEMP" / "ASIGT.DBF", thp::dbf::Access::Shared);
   ASSERT_EQ(asigt.recordCount(), 2u);
   const auto value = [&](std::size_t record, const char* field) {
     return std::string(asigt.rawText(record, asigt.field(field)));
@@ -408,9 +408,9 @@ TEST_F(CliTest, AReportThatCannotBeWrittenIsNoSuccess) {
 TEST_F(CliTest, EveryRunIsLogged) {
   const fs::path good = write("centro.xml", kDocument);
   const fs::path other = write("otro.xml", "<horario/>");
-  const fs::path bad = write("horas.xml", std::string(kDocument).replace(
-                                              std::string(kDocument).find("nhoras=\"2\""), 10,
-                                              "nhoras=\"dos\""));
+  const fs::path bad =
+      write("horas.xml", std::string(kDocument).replace(std::string(kDocument).find("nhoras=\"2\""),
+                                                        10, "nhoras=\"dos\""));
   fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", dir_ / "HTEMP" / "SOLUC.DBF");
   const struct {
     std::vector<std::string> arguments;
@@ -419,7 +419,8 @@ TEST_F(CliTest, EveryRunIsLogged) {
   } runs[] = {
       {{"export", good.string(), "--dir", htemp()}, 0, "finalizado; código de salida 0"},
       {{"check", good.string(), "--json"}, 0, "finalizado; código de salida 0"},
-      {{"export", (dir_ / "no.xml").string(), "--dir", htemp()}, 2,
+      {{"export", (dir_ / "no.xml").string(), "--dir", htemp()},
+       2,
        "falta el archivo de entrada; código de salida 2"},
       {{"import", other.string(), "--dir", htemp()}, 1, "rechazado; código de salida 1"},
       {{"export", bad.string(), "--dir", htemp()}, 1, "error; código de salida 1"},

@@ -106,18 +106,30 @@ class ShowTest : public ::testing::Test {
   const fs::path& dir_ = scratch_.path();
 };
 
-const std::vector<FieldSpec> kSolucFields = {{"DIA", 'N', 1},      {"HORA", 'N', 4, 1},
+const std::vector<FieldSpec> kSolucFields = {{"DIA", 'N', 1},       {"HORA", 'N', 4, 1},
                                              {"CODGRUPO", 'C', 10}, {"ASIG", 'C', 10},
                                              {"PROF", 'C', 12},     {"SESION", 'I', 4}};
 
 // SOLUC as Horvalen, or another program, writes it: Windows-1252 text, one
 // deleted record, codes a spreadsheet would take for a formula or split.
 const std::vector<RecordSpec> kSolucRecords = {
-    {{{"DIA", "1"}, {"HORA", "1.0"}, {"CODGRUPO", "1\xBA" "ESO-A"}, {"ASIG", "MAT"},
-      {"PROF", "Pe\xF1" "a"}, {"SESION", "7"}}},
+    {{{"DIA", "1"},
+      {"HORA", "1.0"},
+      {"CODGRUPO",
+       "1\xBA"
+       "ESO-A"},
+      {"ASIG", "MAT"},
+      {"PROF",
+       "Pe\xF1"
+       "a"},
+      {"SESION", "7"}}},
     {{{"DIA", "2"}, {"HORA", "2.0"}, {"ASIG", "BORRADA"}}, true},
-    {{{"DIA", "3"}, {"HORA", "2.5"}, {"CODGRUPO", "=1+2"}, {"ASIG", "-LEN"},
-      {"PROF", "a,\"b\""}, {"SESION", "-3"}}},
+    {{{"DIA", "3"},
+      {"HORA", "2.5"},
+      {"CODGRUPO", "=1+2"},
+      {"ASIG", "-LEN"},
+      {"PROF", "a,\"b\""},
+      {"SESION", "-3"}}},
     {{{"DIA", "4"}, {"ASIG", "@SUMA"}, {"PROF", "+34"}}},
 };
 
@@ -131,8 +143,8 @@ TEST_F(ShowTest, SolucAtEveryLevelTheToolReads) {
                 {DbfLevel::FoxPro, "FoxPro"}};
   for (const auto& level : levels) {
     SCOPED_TRACE(level.name);
-    const fs::path file = table("SOLUC.DBF", thp::testsupport::dbfBytes(level.level, kSolucFields,
-                                                                         kSolucRecords));
+    const fs::path file =
+        table("SOLUC.DBF", thp::testsupport::dbfBytes(level.level, kSolucFields, kSolucRecords));
     std::string text;
     Rows csv;
     nlohmann::json json;
@@ -148,15 +160,17 @@ TEST_F(ShowTest, SolucAtEveryLevelTheToolReads) {
     // The deleted record is marked; the columns line up.
     const auto line = [&](const std::string& start) {
       const std::size_t at = text.find("\n" + start);
-      return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+      return at == std::string::npos ? std::string()
+                                     : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
     };
     EXPECT_EQ(line("  2*").rfind("  2* 2   2.0", 0), 0u) << text;
     EXPECT_NE(line("  2*").find("BORRADA"), std::string::npos) << text;
     const auto column = [](const std::string& row, const std::string& value) {
       const std::string before = row.substr(0, row.find(value));
-      return before.size() - static_cast<std::size_t>(std::count_if(
-                                 before.begin(), before.end(),
-                                 [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
+      return before.size() -
+             static_cast<std::size_t>(std::count_if(before.begin(), before.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+             }));
     };
     EXPECT_EQ(column(line("N.º"), "PROF"), column(line("  3 "), "a,\"b\"")) << text;
     EXPECT_EQ(column(line("N.º"), "PROF"), column(line("  1 "), "Peña")) << text;
@@ -173,8 +187,8 @@ TEST_F(ShowTest, SolucAtEveryLevelTheToolReads) {
     EXPECT_EQ(json["pagina_de_codigos"], 1252);
     EXPECT_EQ(json["registros_vivos"], 3);
     EXPECT_EQ(json["registros_borrados"], 1);
-    EXPECT_EQ(json["campos"][1], (nlohmann::json{{"nombre", "HORA"}, {"tipo", "N"},
-                                                 {"ancho", 4}, {"decimales", 1}}));
+    EXPECT_EQ(json["campos"][1],
+              (nlohmann::json{{"nombre", "HORA"}, {"tipo", "N"}, {"ancho", 4}, {"decimales", 1}}));
     ASSERT_EQ(json["registros"].size(), 4u);
     EXPECT_EQ(json["registros"][1]["borrado"], true);
     EXPECT_EQ(json["registros"][1]["numero"], 2);
@@ -185,8 +199,10 @@ TEST_F(ShowTest, SolucAtEveryLevelTheToolReads) {
 
 // A table from DOS: its language driver names code page 850, whose ñ is 0xA4.
 TEST_F(ShowTest, TextComesFromTheTablesCodePage) {
-  std::string bytes = thp::testsupport::dbfBytes(
-      DbfLevel::DBase3, {{"NOMBRE", 'C', 10}}, {{{{"NOMBRE", "Pe\xA4" "a"}}}});
+  std::string bytes = thp::testsupport::dbfBytes(DbfLevel::DBase3, {{"NOMBRE", 'C', 10}},
+                                                 {{{{"NOMBRE",
+                                                     "Pe\xA4"
+                                                     "a"}}}});
   bytes[29] = '\x02';
   const fs::path file = table("DOS.DBF", bytes);
   std::string text;
@@ -230,9 +246,9 @@ TEST_F(ShowTest, TheSixTablesOfAnExport) {
 </centro>
 )");
   fs::create_directories(dir_ / "HTEMP");
-  ASSERT_EQ(tool({"export", (dir_ / "centro.xml").string(), "--dir", (dir_ / "HTEMP").string()})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      tool({"export", (dir_ / "centro.xml").string(), "--dir", (dir_ / "HTEMP").string()}).exitCode,
+      0);
   for (const char* name : {"ASIGNOMT", "PROFT", "AULAT", "GRUPOST", "DIASHORAST", "ASIGT"}) {
     SCOPED_TRACE(name);
     const fs::path file = dir_ / "HTEMP" / (std::string(name) + ".DBF");
@@ -275,8 +291,7 @@ TEST_F(ShowTest, ADamagedTableGetsTheRunsError) {
 
   // The import meets the same table with the same words.
   writeFile(dir_ / "centro.xml", "<centro><materias/></centro>");
-  const Outcome import =
-      tool({"import", (dir_ / "centro.xml").string(), "--dir", dir_.string()});
+  const Outcome import = tool({"import", (dir_ / "centro.xml").string(), "--dir", dir_.string()});
   EXPECT_EQ(import.exitCode, 1);
   EXPECT_EQ(import.err, outcome.err);
 

@@ -77,7 +77,9 @@ std::string usageText() {
          "$WINEPREFIX/drive_c/HTEMP); TRANSHORVAL_HTEMP o --dir lo cambian.\n"
          "Códigos de salida: 0 hecho, 1 error, 2 falta un archivo de entrada, 64 uso incorrecto.\n"
          "Cada export, check e import queda anotado en el registro de ejecuciones:\n"
-         "  " + runLogLocation() + "\n"
+         "  " +
+         runLogLocation() +
+         "\n"
          "(si algo falla, envíe este archivo a quien le ayuda; THP_NO_LOG=1 lo desactiva).\n";
 }
 
@@ -122,8 +124,7 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
   invocation.command = *command;
   if (dirGiven && (*command == Command::Check || *command == Command::Show))
     throw UsageError("--dir no va con " + std::string(commandWord(*command)) + ".");
-  if (invocation.csv && *command != Command::Show)
-    throw UsageError("--csv solo va con show.");
+  if (invocation.csv && *command != Command::Show) throw UsageError("--csv solo va con show.");
   if (invocation.csv && invocation.json) throw UsageError("--csv y --json no van juntas.");
   if (!haveDocument)
     throw UsageError(*command == Command::Show ? "Falta la tabla." : "Falta el documento XML.");

@@ -90,8 +90,7 @@ std::string valueOf(const Table& table, std::size_t record, std::size_t field) {
   const dbf::FieldInfo& info = table.fields()[field];
   if (readAsValue(table, info)) return table.text(record, field, '.');
   const std::string_view stored = table.rawText(record, field);
-  return text::fromCodePage(info.type == 'C' ? stored : text::trim(stored),
-                            table.info().codePage);
+  return text::fromCodePage(info.type == 'C' ? stored : text::trim(stored), table.info().codePage);
 }
 
 std::string fieldName(const Table& table, std::size_t field) {
@@ -168,8 +167,8 @@ bool isNumericType(char type) {
 // (names come from another program) gets a leading apostrophe, so it shows as
 // text; a number of a numeric field stays a number.
 std::string csvCell(std::string value, bool numericField) {
-  const bool formula = !value.empty() && std::string_view("=+-@\t\r").find(value[0]) !=
-                                             std::string_view::npos;
+  const bool formula =
+      !value.empty() && std::string_view("=+-@\t\r").find(value[0]) != std::string_view::npos;
   if (formula && !(numericField && isNumber(value))) value.insert(0, 1, '\'');
   if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
   std::string quoted = "\"";
@@ -266,7 +265,8 @@ std::string json(const Table& table) {
   out["tabla"] = platform::displayPath(table.file());
   out["nivel"] = levelName(info);
   out["version"] = hexByte(info.version);
-  out["pagina_de_codigos"] = info.codePage == 0 ? ordered_json(nullptr) : ordered_json(info.codePage);
+  out["pagina_de_codigos"] =
+      info.codePage == 0 ? ordered_json(nullptr) : ordered_json(info.codePage);
   out["byte_de_idioma"] = hexByte(info.languageDriver);
   out["controlador_de_idioma"] = info.languageDriverName.empty()
                                      ? ordered_json(nullptr)

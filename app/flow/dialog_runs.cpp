@@ -43,8 +43,7 @@ std::string transformado(const DialogState& state) {
 }
 
 exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
-                                      const exporter::ExportSettings& settings,
-                                      RunRecord* record) {
+                                      const exporter::ExportSettings& settings, RunRecord* record) {
   chooseDocument(state, ui, settings, record);
   if (!platform::fileExists(state.FicheroXML)) {
     reportMissingInput(state, ui, kExportInputMissing, record);
@@ -63,8 +62,7 @@ exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
 }
 
 importer::ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
-                                      const importer::ImportSettings& settings,
-                                      RunRecord* record) {
+                                      const importer::ImportSettings& settings, RunRecord* record) {
   ui.showMessage(kReminder);
   chooseDocument(state, ui, settings, record);
   if (!importer::importInputsExist(state.FicheroXML, settings)) {

@@ -139,8 +139,13 @@ void RunRecord::write(RunEnd end, std::string_view result, std::string_view text
   written_ = true;
   try {
     std::string entry;
-    entry.append("=== ").append(started_).append("  ").append(program_).append(" ")
-        .append(direction_).append(kLineEnd);
+    entry.append("=== ")
+        .append(started_)
+        .append("  ")
+        .append(program_)
+        .append(" ")
+        .append(direction_)
+        .append(kLineEnd);
     entry.append("Usuario: ").append(userName()).append(kLineEnd);
     entry.append("Documento: ")
         .append(document_.empty() ? "(ninguno)" : platform::displayPath(document_))

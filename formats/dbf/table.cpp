@@ -83,7 +83,7 @@ std::size_t binaryLength(char type, Flavor flavor) {
 struct Table::Data {
   std::filesystem::path file;
   Records wanted = Records::Live;
-  TableInfo header;  // what the header says of the table
+  TableInfo header;     // what the header says of the table
   std::string display;  // the file as messages name it
   std::optional<platform::FileLock> lock;
   std::vector<char> bytes;  // exactly the file, so that a stray read past it shows
@@ -321,27 +321,55 @@ int codePageOf(unsigned char languageDriver, std::string_view driverName) {
   }
   // The language driver byte as dBase and FoxPro number them.
   switch (languageDriver) {
-    case 0x01: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19:
+    case 0x01:
+    case 0x0B:
+    case 0x0D:
+    case 0x0F:
+    case 0x11:
+    case 0x15:
+    case 0x18:
+    case 0x19:
     case 0x1B:
       return 437;
-    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A:
-    case 0x1D: case 0x25: case 0x37:
+    case 0x02:
+    case 0x0A:
+    case 0x0E:
+    case 0x10:
+    case 0x12:
+    case 0x14:
+    case 0x16:
+    case 0x1A:
+    case 0x1D:
+    case 0x25:
+    case 0x37:
       return 850;
-    case 0x03: case 0x57: case 0x58: case 0x59:
+    case 0x03:
+    case 0x57:
+    case 0x58:
+    case 0x59:
       return 1252;
-    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87:
+    case 0x1F:
+    case 0x22:
+    case 0x23:
+    case 0x40:
+    case 0x64:
+    case 0x87:
       return 852;
-    case 0x26: case 0x65:
+    case 0x26:
+    case 0x65:
       return 866;
-    case 0x17: case 0x66:
+    case 0x17:
+    case 0x66:
       return 865;
     case 0x24:
       return 860;
-    case 0x1C: case 0x6C:
+    case 0x1C:
+    case 0x6C:
       return 863;
     case 0x67:
       return 861;
-    case 0x13: case 0x7B:
+    case 0x13:
+    case 0x7B:
       return 932;
     case 0x7D:
       return 1255;

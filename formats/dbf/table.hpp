@@ -33,7 +33,7 @@ enum class Level { DBase3, DBase4, Level7, FoxPro };
 
 // What a table's header says of the table as a whole.
 struct TableInfo {
-  unsigned char version = 0;       // the header's first byte
+  unsigned char version = 0;  // the header's first byte
   Level level = Level::DBase3;
   unsigned char languageDriver = 0;  // the language driver byte; 0 when none is stated
   std::string languageDriverName;    // level 7's driver name ("DBWINUS0"); empty elsewhere

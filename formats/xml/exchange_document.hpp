@@ -35,9 +35,9 @@ class Section {
   friend class ExchangeDocumentBuilder;
   std::size_t attributes_ = 0;
   std::size_t items_ = 0;
-  std::string data_;                           // all values back to back
+  std::string data_;                          // all values back to back
   std::vector<std::uint32_t> offsets_ = {0};  // items_ * attributes_ + 1 entries
-  std::vector<std::uint32_t> lines_;           // one per item
+  std::vector<std::uint32_t> lines_;          // one per item
 };
 
 // A node outside the root element, kept for the result document.

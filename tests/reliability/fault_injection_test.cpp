@@ -335,9 +335,9 @@ TEST_F(FaultInjection, ADamagedJournalStopsTheRunsAndIsKept) {
               std::string::npos)
         << outcome.err;
     // What to do: which files to look at, and that the tables are kept.
-    for (const char* said : {"No se ha cambiado ninguna tabla", "ASIGNOMT.DBF", "ASIGT.DBF",
-                             "transhorval show", "ASIGT.DBF.thp-previous.tmp",
-                             "borre TRANSHORVAL.JNL"})
+    for (const char* said :
+         {"No se ha cambiado ninguna tabla", "ASIGNOMT.DBF", "ASIGT.DBF", "transhorval show",
+          "ASIGT.DBF.thp-previous.tmp", "borre TRANSHORVAL.JNL"})
       EXPECT_NE(outcome.err.find(said), std::string::npos) << said << "\n" << outcome.err;
     EXPECT_EQ(differences(before, snapshot(folder_)), std::vector<std::string>{});
     count("faults injected");
