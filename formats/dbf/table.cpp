@@ -320,74 +320,23 @@ int codePageOf(unsigned char languageDriver, std::string_view driverName) {
     return page;
   }
   // The language driver byte as dBase and FoxPro number them.
-  switch (languageDriver) {
-    case 0x01:
-    case 0x0B:
-    case 0x0D:
-    case 0x0F:
-    case 0x11:
-    case 0x15:
-    case 0x18:
-    case 0x19:
-    case 0x1B:
-      return 437;
-    case 0x02:
-    case 0x0A:
-    case 0x0E:
-    case 0x10:
-    case 0x12:
-    case 0x14:
-    case 0x16:
-    case 0x1A:
-    case 0x1D:
-    case 0x25:
-    case 0x37:
-      return 850;
-    case 0x03:
-    case 0x57:
-    case 0x58:
-    case 0x59:
-      return 1252;
-    case 0x1F:
-    case 0x22:
-    case 0x23:
-    case 0x40:
-    case 0x64:
-    case 0x87:
-      return 852;
-    case 0x26:
-    case 0x65:
-      return 866;
-    case 0x17:
-    case 0x66:
-      return 865;
-    case 0x24:
-      return 860;
-    case 0x1C:
-    case 0x6C:
-      return 863;
-    case 0x67:
-      return 861;
-    case 0x13:
-    case 0x7B:
-      return 932;
-    case 0x7D:
-      return 1255;
-    case 0x7E:
-      return 1256;
-    case 0xC8:
-      return 1250;
-    case 0xC9:
-      return 1251;
-    case 0xCA:
-      return 1254;
-    case 0xCB:
-      return 1253;
-    case 0xCC:
-      return 1257;
-    default:
-      return 0;
-  }
+  struct DriverPage {
+    unsigned char driver;
+    int page;
+  };
+  static constexpr DriverPage kPages[] = {
+      {0x01, 437},  {0x0B, 437},  {0x0D, 437},  {0x0F, 437},  {0x11, 437},  {0x15, 437},
+      {0x18, 437},  {0x19, 437},  {0x1B, 437},  {0x02, 850},  {0x0A, 850},  {0x0E, 850},
+      {0x10, 850},  {0x12, 850},  {0x14, 850},  {0x16, 850},  {0x1A, 850},  {0x1D, 850},
+      {0x25, 850},  {0x37, 850},  {0x03, 1252}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252},
+      {0x1F, 852},  {0x22, 852},  {0x23, 852},  {0x40, 852},  {0x64, 852},  {0x87, 852},
+      {0x26, 866},  {0x65, 866},  {0x17, 865},  {0x66, 865},  {0x24, 860},  {0x1C, 863},
+      {0x6C, 863},  {0x67, 861},  {0x13, 932},  {0x7B, 932},  {0x7D, 1255}, {0x7E, 1256},
+      {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+  };
+  for (const DriverPage& known : kPages)
+    if (known.driver == languageDriver) return known.page;
+  return 0;
 }
 
 std::optional<std::size_t> Table::findField(std::string_view name) const {
