@@ -283,7 +283,7 @@ TEST_F(CliTest, JsonReportsEveryOutcome) {
 // place in members of `error`. No temporary file is named.
 TEST_F(CliTest, AnErrorFromAnElementSaysWhereItIs) {
   const std::string hours = std::string(kDocument).replace(
-      std::string(kDocument).find("nhoras=\"2\""), 10, "nhoras=\"2,5\"");
+      std::string(kDocument).find("nhoras=\"2\""), 10, "nhoras=\"2x\"");
   const fs::path document = write("horas.xml", hours);
   ASSERT_EQ(run({"export", write("centro.xml", kDocument).string(), "--dir", htemp()}).exitCode, 0);
   const auto before = tables();
@@ -291,7 +291,7 @@ TEST_F(CliTest, AnErrorFromAnElementSaysWhereItIs) {
   Outcome outcome = run({"export", document.string(), "--dir", htemp()});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err,
-            "'2,5' no es un valor punto flotante válido\n"
+            "'2x' no es un valor punto flotante válido\n"
             "En asignaturas/dasignatura n.º 2, atributo nhoras, línea 9 de " +
                 document.string() + "\n");
   EXPECT_EQ(tables(), before);

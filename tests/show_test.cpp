@@ -240,7 +240,7 @@ TEST_F(ShowTest, TheSixTablesOfAnExport) {
     <franjahoraria dia_semana="3" posicion="2" hora_inicio="08:55" hora_final="09:50"/>
   </franjashorarias>
   <asignaturas>
-    <dasignatura cgrupo="G1" casig="M1" cprofe="P1" conexion="" nhoras="2.5"/>
+    <dasignatura cgrupo="G1" casig="M1" cprofe="P1" conexion="" nhoras="2"/>
     <dasignatura cgrupo="G2" casig="M2" cprofe="P2" conexion="" nhoras="3"/>
   </asignaturas>
 </centro>
