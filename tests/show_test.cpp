@@ -183,6 +183,7 @@ TEST_F(ShowTest, SolucAtEveryLevelTheToolReads) {
                          {"3", "2.5", "'=1+2", "'-LEN", "a,\"b\"", "-3"},
                          {"4", "", "", "'@SUMA", "'+34", noInteger}}));
 
+    EXPECT_EQ(json["resultado"], "finalizado");
     EXPECT_EQ(json["nivel"], level.name);
     EXPECT_EQ(json["pagina_de_codigos"], 1252);
     EXPECT_EQ(json["registros_vivos"], 3);

@@ -261,7 +261,10 @@ std::string json(const Table& table) {
   using nlohmann::ordered_json;
   const dbf::TableInfo& info = table.info();
   ordered_json out;
+  // As every JSON report of the tool begins; an error has the form of theirs.
   out["orden"] = "show";
+  out["resultado"] = "finalizado";
+  out["codigo_salida"] = 0;
   out["tabla"] = platform::displayPath(table.file());
   out["nivel"] = levelName(info);
   out["version"] = hexByte(info.version);
