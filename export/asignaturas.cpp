@@ -79,29 +79,31 @@ void ExportarAsignaturas(ExportContext& context) {
     static const Fields f(layoutOf(kAsigt));
     dbf::RecordBuffer record(layoutOf(kAsigt));
     for (std::size_t i = 0; i < section.size(); ++i) {
-      const std::string groupId = valueOf(section, i, a::cgrupo);
-      const std::string subjectId = valueOf(section, i, a::casig);
-      const std::string teacherId = valueOf(section, i, a::cprofe);
+      // Joined on the identifiers as the document gives them: two that the
+      // code page makes equal ("MĀ" and "MĂ" are both stored as "M?") stay two.
+      const std::string_view groupId = text::trim(section.value(i, a::cgrupo));
+      const std::string_view subjectId = text::trim(section.value(i, a::casig));
+      const std::string_view teacherId = text::trim(section.value(i, a::cprofe));
       const auto group = groups.find(groupId);
       const auto subject = subjects.find(subjectId);
       const auto teacher = teachers.find(teacherId);
       // The hours come before the subject test: a bad count ends the run even
       // for an assignment that would get no record.
-      const Sessions hours =
-          sessionsFromHours(valueOf(section, i, a::nhoras), context.decimalSeparator);
+      const Sessions hours = onAttribute(context, exchange::kAsignaturas, i, a::nhoras, [&] {
+        return sessionsFromHours(valueOf(section, i, a::nhoras), context.decimalSeparator);
+      });
 
       const std::string_view subjectCode = subject ? subject->value(kCod) : "";
       if (subjectCode.empty()) {
-        context.report.note(exchange::kAsignaturas, i, text::fromCp1252(subjectId),
-                            notice::kNoSubject, "omitida: su materia no está en ASIGNOMT");
+        context.report.note(exchange::kAsignaturas, i, std::string(subjectId), notice::kNoSubject,
+                            "omitida: su materia no está en ASIGNOMT");
         continue;
       }
       if (!group)
-        context.report.note(exchange::kAsignaturas, i, text::fromCp1252(groupId), notice::kNoGroup,
+        context.report.note(exchange::kAsignaturas, i, std::string(groupId), notice::kNoGroup,
                             "escrita sin grupo: el grupo no está en GRUPOST");
       if (!teacher)
-        context.report.note(exchange::kAsignaturas, i, text::fromCp1252(teacherId),
-                            notice::kNoTeacher,
+        context.report.note(exchange::kAsignaturas, i, std::string(teacherId), notice::kNoTeacher,
                             "escrita sin profesor: el profesor no está en PROFT");
 
       record.clear();
@@ -119,9 +121,9 @@ void ExportarAsignaturas(ExportContext& context) {
       record.setText(f.sesiones, hours.sessions);
       record.setText(f.ctarea, subject->value(kCodtarea));
       record.setText(f.nconex, valueOf(section, i, a::conexion));
-      record.setText(f.idgrup, groupId);
-      record.setText(f.idasig, subjectId);
-      record.setText(f.idprof, teacherId);
+      record.setText(f.idgrup, text::toCp1252(groupId));
+      record.setText(f.idasig, text::toCp1252(subjectId));
+      record.setText(f.idprof, text::toCp1252(teacherId));
       writer.append(record);
     }
   }

@@ -55,10 +55,12 @@ void ExportarAulas(ExportContext& context) {
       record.clear();
       record.setText(f.abrev, code);
       record.setText(f.nombre, name);
-      record.setIntegerFromText(f.maxalum, valueOf(section, i, a::capacidad_alumnos));
-      const std::string identifier = valueOf(section, i, a::idaula);
-      noteCutIdentifier(context, exchange::kAulas, i, identifier, layoutOf(kAulat), "IDAULA");
-      record.setText(f.idaula, identifier);
+      onAttribute(context, exchange::kAulas, i, a::capacidad_alumnos, [&] {
+        record.setIntegerFromText(f.maxalum, valueOf(section, i, a::capacidad_alumnos));
+      });
+      const Identifier identifier =
+          identifierOf(context, exchange::kAulas, i, a::idaula, layoutOf(kAulat), "IDAULA", false);
+      record.setText(f.idaula, identifier.stored);
       writer.append(record);
     }
   }

@@ -8,6 +8,7 @@
 #include "export/code_numbering.hpp"
 #include "export/export_report.hpp"
 #include "export/table_set.hpp"
+#include "formats/error.hpp"
 #include "formats/text.hpp"
 #include "formats/xml/exchange_document.hpp"
 
@@ -32,11 +33,36 @@ struct ExportContext {
   std::array<std::vector<std::string>, kTableCount> identifiers{};
 };
 
-// Reports an identifier longer than the field that stores it: the timetabling
-// program keeps only its first characters, and so will the result document.
-void noteCutIdentifier(ExportContext& context, exchange::Section section, std::size_t item,
-                       const std::string& identifier, const dbf::TableLayout& layout,
-                       std::string_view field);
+// An identifier of the document: as the document gives it (trimmed, UTF-8),
+// which the assignments are joined on, and as its field stores it.
+struct Identifier {
+  std::string own;
+  std::string stored;  // Windows-1252, not yet cut to the field's width
+};
+
+// Reads an identifier and reports one that its field cuts or that the
+// table's code page changes: the timetabling program keeps it so, and so will
+// the result document. With `joined`, one too long to be looked up ends the
+// run, naming its place.
+Identifier identifierOf(ExportContext& context, exchange::Section section, std::size_t item,
+                        std::size_t attribute, const dbf::TableLayout& layout,
+                        std::string_view field, bool joined);
+
+// Where an item's attribute lies in the document, for an error it raises.
+Place placeOf(const ExportContext& context, exchange::Section section, std::size_t item,
+              std::size_t attribute);
+
+// Runs the work done on one attribute of an item; a thp::Error it raises
+// names the item, the attribute and the line.
+template <class Work>
+decltype(auto) onAttribute(const ExportContext& context, exchange::Section section,
+                           std::size_t item, std::size_t attribute, Work&& work) {
+  try {
+    return work();
+  } catch (const Error& error) {
+    throw error.at(placeOf(context, section, item, attribute));
+  }
+}
 
 // A value of the document as the tables hold it: trimmed, in Windows-1252.
 inline std::string valueOf(const xml::Section& section, std::size_t item, std::size_t attribute) {

@@ -27,6 +27,7 @@ inline constexpr std::string_view kLoneItem = "seccion_de_un_elemento";
 inline constexpr std::string_view kOtherCode = "codigo_cambiado";
 inline constexpr std::string_view kDuplicateSubject = "materia_repetida";
 inline constexpr std::string_view kCutIdentifier = "identificador_cortado";
+inline constexpr std::string_view kConvertedIdentifier = "identificador_convertido";
 inline constexpr std::string_view kWeekdayOutOfRange = "dia_fuera_de_rango";
 inline constexpr std::string_view kNoSubject = "asignatura_sin_materia";
 inline constexpr std::string_view kNoGroup = "asignatura_sin_grupo";

@@ -61,12 +61,20 @@ void ExportarFranjas(ExportContext& context) {
     static const Fields f(layoutOf(kDiashorast));
     dbf::RecordBuffer record(layoutOf(kDiashorast));
     for (std::size_t i = 0; i < section.size(); ++i) {
-      const std::int32_t day = numbers::toInt(valueOf(section, i, a::dia_semana));
-      const std::int32_t period = numbers::toInt(valueOf(section, i, a::posicion));
+      const auto integer = [&](std::size_t attribute) {
+        return onAttribute(context, exchange::kFranjas, i, attribute,
+                           [&] { return numbers::toInt(valueOf(section, i, attribute)); });
+      };
+      const auto minutesAt = [&](std::size_t attribute, const std::string& time) {
+        return onAttribute(context, exchange::kFranjas, i, attribute,
+                           [&] { return minutesOf(time); });
+      };
+      const std::int32_t day = integer(a::dia_semana);
+      const std::int32_t period = integer(a::posicion);
       const std::string start = valueOf(section, i, a::hora_inicio);
       const std::string end = valueOf(section, i, a::hora_final);
-      const std::int64_t startMinutes = minutesOf(start);
-      const std::int64_t minutes = minutesOf(end) - startMinutes;
+      const std::int64_t startMinutes = minutesAt(a::hora_inicio, start);
+      const std::int64_t minutes = minutesAt(a::hora_final, end) - startMinutes;
       const std::string dayText = std::to_string(day);
       const std::string periodText = std::to_string(period);
       if (weekdayName(day).empty())

@@ -55,15 +55,15 @@ void ExportarGrupos(ExportContext& context) {
       record.setText(f.curso, valueOf(section, i, a::curso));
       record.setText(f.grupo, valueOf(section, i, a::cgrupo));
       record.setText(f.marco, "0");
-      const std::string identifier = valueOf(section, i, a::idgrupo);
-      const std::string course = valueOf(section, i, a::idcurso);
-      noteCutIdentifier(context, exchange::kGrupos, i, identifier, layoutOf(kGrupost), "IDGRUPO");
-      noteCutIdentifier(context, exchange::kGrupos, i, course, layoutOf(kGrupost), "IDCURSO");
-      record.setText(f.idgrupo, identifier);
-      record.setText(f.idcurso, course);
+      Identifier identifier = identifierOf(context, exchange::kGrupos, i, a::idgrupo,
+                                           layoutOf(kGrupost), "IDGRUPO", true);
+      const Identifier course = identifierOf(context, exchange::kGrupos, i, a::idcurso,
+                                             layoutOf(kGrupost), "IDCURSO", false);
+      record.setText(f.idgrupo, identifier.stored);
+      record.setText(f.idcurso, course.stored);
       record.setText(f.descrip, valueOf(section, i, a::nombre));
       writer.append(record);
-      context.identifiers[kGrupost].push_back(identifier);
+      context.identifiers[kGrupost].push_back(std::move(identifier.own));
     }
   }
   context.tables.finish(kGrupost);

@@ -79,11 +79,11 @@ void exportCatalogue(ExportContext& context, Pass pass) {
       record.setText(f.codtarea, candidate);
       record.setBoolean(f.estarea, true);
     }
-    const std::string identifier = valueOf(section, i, a::idmateria);
-    noteCutIdentifier(context, exchange::kMaterias, i, identifier, layoutOf(kAsignomt), "IDASIG");
-    record.setText(f.idasig, identifier);
+    Identifier identifier = identifierOf(context, exchange::kMaterias, i, a::idmateria,
+                                         layoutOf(kAsignomt), "IDASIG", true);
+    record.setText(f.idasig, identifier.stored);
     writer.append(record);
-    context.identifiers[kAsignomt].push_back(identifier);
+    context.identifiers[kAsignomt].push_back(std::move(identifier.own));
   }
 }
 

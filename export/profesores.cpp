@@ -43,11 +43,11 @@ void ExportarProfesores(ExportContext& context) {
                                    valueOf(section, i, a::apellido1) + " " +
                                    valueOf(section, i, a::apellido2));
       record.setText(f.dni, valueOf(section, i, a::documento));
-      const std::string identifier = valueOf(section, i, a::idprofesor);
-      noteCutIdentifier(context, exchange::kProfesores, i, identifier, layoutOf(kProft), "IDPROF");
-      record.setText(f.idprof, identifier);
+      Identifier identifier = identifierOf(context, exchange::kProfesores, i, a::idprofesor,
+                                           layoutOf(kProft), "IDPROF", true);
+      record.setText(f.idprof, identifier.stored);
       writer.append(record);
-      context.identifiers[kProft].push_back(identifier);
+      context.identifiers[kProft].push_back(std::move(identifier.own));
     }
   }
   context.tables.finish(kProft);

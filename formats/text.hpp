@@ -16,6 +16,11 @@ std::string toCp1252(std::string_view utf8);
 // same code, as Windows does.
 std::string fromCp1252(std::string_view cp1252);
 
+// Text of a table in its code page to UTF-8: 437 and 850 (DOS), 1252; any
+// other code page is read as Windows-1252.
+std::string fromCodePage(std::string_view bytes, int codePage);
+bool canConvertFrom(int codePage);
+
 // Removes the characters of code 0 to 32 at both ends.
 std::string_view trim(std::string_view value);
 

@@ -1,7 +1,8 @@
 // The dBase reader on arbitrary bytes: a table either opens or is refused with
 // a thp::Error, and every value of one that opens reads as its type or is
 // refused the same way. The key index finds for each record's key a record
-// with that key, never a later one than the record itself.
+// with that key, never a later one than the record itself. Read with its
+// deleted records, a table holds as many more as its header info counts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,6 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readEveryValue(table, records);
     checkFieldLookup(table);
     checkKeyIndex(table, std::min<std::size_t>(records, 64));
+
+    // Every stored record, as show reads them: the live ones and the deleted.
+    const Table stored = Table::open(file, thp::dbf::Access::Shared, thp::dbf::Records::All);
+    if (stored.recordCount() != table.recordCount() + stored.info().deletedRecords)
+      thp::fuzz::broken("live and deleted records do not add up to the stored ones");
+    const std::size_t all = std::min(stored.recordCount(), kMaxRecords);
+    readEveryValue(stored, all);
+    for (std::size_t r = 0; r < all; ++r) stored.isDeleted(r);
   } catch (const thp::Error& error) {
     if (std::string(error.what()).find("TABLA.DBF") == std::string::npos)
       thp::fuzz::broken(std::string("an error that does not name the table: ") + error.what());

@@ -1,6 +1,7 @@
 #include "storage/replacement_journal.hpp"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -55,21 +56,37 @@ void writeJournal(const fs::path& directory, Direction direction,
   file.commit();
 }
 
-std::vector<Entry> readJournal(const fs::path& journal, const fs::path& directory,
-                               Direction& direction) {
+// A journal that cannot be read leaves no way to tell old from new: nothing
+// is touched, and the message says what to look at before the journal goes.
+Error damagedJournal(const fs::path& directory, const std::vector<std::string>& fileNames) {
+  std::string tables;
+  for (const auto& name : fileNames) tables += (tables.empty() ? "" : ", ") + name;
+  std::string leftovers;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+    if (StagedFile::isTemporaryName(it->path()))
+      leftovers += (leftovers.empty() ? "" : ", ") + platform::displayPath(it->path().filename());
+  return Error("El diario " + platform::displayPath(directory / kJournalName) +
+               " está dañado; revise las tablas de ese directorio\n"
+               "No se ha cambiado ninguna tabla: se quedan como están. Revise " +
+               tables + " (transhorval show TABLA.DBF las muestra)" +
+               (leftovers.empty()
+                    ? std::string()
+                    : " y los archivos a medio reemplazar que hay a su lado: " + leftovers) +
+               "; cuando estén como deben, borre " + kJournalName + " para volver a exportar.");
+}
+
+std::optional<std::vector<Entry>> readJournal(const fs::path& journal, const fs::path& directory,
+                                              Direction& direction) {
   std::ifstream in(journal, std::ios::binary);
-  const auto damaged = [&journal] {
-    return Error("El diario " + platform::displayPath(journal) +
-                 " está dañado; revise las tablas de ese directorio");
-  };
   std::string line;
-  if (!std::getline(in, line)) throw damaged();
+  if (!std::getline(in, line)) return std::nullopt;
   if (line == "forward")
     direction = Direction::Forward;
   else if (line == "backward")
     direction = Direction::Backward;
   else
-    throw damaged();
+    return std::nullopt;
   std::vector<Entry> entries;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -78,7 +95,7 @@ std::vector<Entry> readJournal(const fs::path& journal, const fs::path& director
         !std::getline(fields, target) || (flag != "0" && flag != "1") || staged.empty() ||
         target.empty() || fs::path(staged).filename() != fs::path(staged) ||
         fs::path(target).filename() != fs::path(target))
-      throw damaged();
+      return std::nullopt;
     entries.push_back({flag == "1", directory / staged, directory / target});
   }
   return entries;
@@ -147,10 +164,11 @@ void recover(const fs::path& directory, const std::vector<std::string>& fileName
   if (present(journal)) {
     Direction direction = Direction::Forward;
     const auto entries = readJournal(journal, directory, direction);
+    if (!entries) throw damagedJournal(directory, fileNames);
     if (direction == Direction::Forward)
-      rollForward(entries);
+      rollForward(*entries);
     else
-      rollBack(entries);
+      rollBack(*entries);
     finish(directory);
   }
 

@@ -63,9 +63,16 @@ std::string importFinished(const importer::ImportReport& report) {
 }
 
 std::string notFinished(std::string_view command, std::string_view outcome, std::string_view code,
-                        std::string_view message, int exitCode) {
+                        std::string_view message, int exitCode, const Place* place) {
   ordered_json out = header(command, outcome, exitCode, message);
   out["error"] = {{"codigo", code}, {"texto", message}};
+  if (place != nullptr) {
+    out["error"]["seccion"] = place->section;
+    out["error"]["posicion"] = place->position;
+    out["error"]["atributo"] = place->attribute;
+    out["error"]["linea"] = place->line;
+    out["error"]["documento"] = place->document;
+  }
   return text(out);
 }
 

@@ -4,36 +4,49 @@
 
 #include "app/flow/run_report.hpp"
 #include "storage/platform.hpp"
+#include "storage/working_directory.hpp"
 
 namespace thp::flow {
 namespace {
 
-void chooseDocument(DialogState& state, RunUserInterface& ui) {
+template <class Settings>
+void chooseDocument(DialogState& state, RunUserInterface& ui, const Settings& settings,
+                    RunRecord* record) {
   // A cancelled choice keeps the document chosen last, by either button.
   if (auto chosen = ui.chooseExchangeDocument()) state.FicheroXML = *chosen;
+  if (record == nullptr) return;
+  record->setDocument(state.FicheroXML);
+  record->setWorkingDirectory(settings.workingDirectory.value_or(defaultWorkingDirectory()));
 }
 
-void reportMissingInput(DialogState& state, RunUserInterface& ui, const char* message) {
+void reportMissingInput(DialogState& state, RunUserInterface& ui, const char* message,
+                        RunRecord* record) {
+  if (state.ModoIntegrado) state.CodigoResultado = -1;
+  if (record != nullptr) record->write(RunEnd::MissingInput, transformado(state), message);
   ui.showMessage(message);
-  if (state.ModoIntegrado) {
-    state.CodigoResultado = -1;
-    ui.closeDialog();
-  }
+  if (state.ModoIntegrado) ui.closeDialog();
 }
 
-void reportFinished(DialogState& state, RunUserInterface& ui, const std::string& details) {
+void reportFinished(DialogState& state, RunUserInterface& ui, const std::string& details,
+                    RunRecord* record) {
   state.CodigoResultado = 1;
+  if (record != nullptr)
+    record->write(RunEnd::Finished, transformado(state), std::string(kFinished) + "\n" + details);
   ui.showReport(kFinished, details);
   if (state.ModoIntegrado) ui.closeDialog();
 }
 
 }  // namespace
 
+std::string transformado(const DialogState& state) {
+  return "Transformado " + std::to_string(state.CodigoResultado);
+}
+
 exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
-                                      const exporter::ExportSettings& settings) {
-  chooseDocument(state, ui);
+                                      const exporter::ExportSettings& settings, RunRecord* record) {
+  chooseDocument(state, ui, settings, record);
   if (!platform::fileExists(state.FicheroXML)) {
-    reportMissingInput(state, ui, kExportInputMissing);
+    reportMissingInput(state, ui, kExportInputMissing, record);
     return {};
   }
   // The busy indication comes once the document is read.
@@ -44,16 +57,16 @@ exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
     result.report = exporter::exportLoaded(document, settings);
   }
   result.outcome = RunOutcome::Finished;
-  reportFinished(state, ui, exportReportText(result.report));
+  reportFinished(state, ui, exportReportText(result.report), record);
   return result;
 }
 
 importer::ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
-                                      const importer::ImportSettings& settings) {
+                                      const importer::ImportSettings& settings, RunRecord* record) {
   ui.showMessage(kReminder);
-  chooseDocument(state, ui);
+  chooseDocument(state, ui, settings, record);
   if (!importer::importInputsExist(state.FicheroXML, settings)) {
-    reportMissingInput(state, ui, kImportInputMissing);
+    reportMissingInput(state, ui, kImportInputMissing, record);
     return {};
   }
   importer::ImportResult result;
@@ -62,10 +75,10 @@ importer::ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
     result = importer::importSolution(state.FicheroXML, settings);
   }
   if (result.outcome == RunOutcome::MissingInput) {  // gone since the check
-    reportMissingInput(state, ui, kImportInputMissing);
+    reportMissingInput(state, ui, kImportInputMissing, record);
     return result;
   }
-  reportFinished(state, ui, importReportText(result.report));
+  reportFinished(state, ui, importReportText(result.report), record);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/flow/run_interface.hpp"
+#include "app/flow/run_log.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
 
@@ -20,14 +21,22 @@ inline constexpr const char* kImportInputMissing = "No existe archivo XML o Solu
 // "Proceso finalizado" with the run's report behind it. A missing document is
 // reported as "No existe archivo". Errors are thrown as thp::Error; every
 // table then keeps what it held before the run, and so does the state.
+// A run that ends without an error is written to `record`, before its message
+// is shown; the caller records a thrown error.
 exporter::ExportResult BExportarClick(DialogState& state, RunUserInterface& ui,
-                                      const exporter::ExportSettings& settings);
+                                      const exporter::ExportSettings& settings,
+                                      RunRecord* record = nullptr);
 
 // Reminds the user which document to pick, asks for it, and writes the
 // solution in SOLUC back into a result document beside it. A missing document
 // or SOLUC is reported as "No existe archivo XML o Solución.". Errors are
 // thrown as thp::Error; an earlier result document then stays as it was.
 importer::ImportResult BImportarClick(DialogState& state, RunUserInterface& ui,
-                                      const importer::ImportSettings& settings);
+                                      const importer::ImportSettings& settings,
+                                      RunRecord* record = nullptr);
+
+// What the dialog's log entry gives as a run's result: the value that goes
+// to Horvalen.ini.
+std::string transformado(const DialogState& state);
 
 }  // namespace thp::flow

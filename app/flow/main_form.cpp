@@ -24,12 +24,20 @@ MainFormFlow::MainFormFlow(MainFormView& view, std::filesystem::path programDire
     : view_(view), programDirectory_(std::move(programDirectory)) {}
 
 template <class Work>
-void MainFormFlow::handle(Work&& work) {
+void MainFormFlow::handle(Work&& work, RunRecord* record) {
   try {
     work();
   } catch (const std::exception& error) {
+    // Logged before the box is shown: the dialog may be closed, or killed,
+    // before anyone acknowledges it.
+    if (record != nullptr) record->write(endOf(error), transformado(state_), error.what());
     view_.showError(error.what());
   }
+}
+
+RunRecord MainFormFlow::runRecord(std::string direction) const {
+  return RunRecord(std::string(kTitle) + (state_.ModoIntegrado ? " (integrado)" : " (a mano)"),
+                   std::move(direction));
 }
 
 void MainFormFlow::FormCreate(const std::vector<std::string>& arguments) {
@@ -47,19 +55,25 @@ void MainFormFlow::FormCreate(const std::vector<std::string>& arguments) {
 }
 
 void MainFormFlow::BExportarClick() {
-  handle([this] {
-    exporter::ExportSettings settings;
-    settings.decimalSeparator = numbers::localeDecimalSeparator();
-    flow::BExportarClick(state_, view_, settings);
-  });
+  RunRecord record = runRecord("exportar");
+  handle(
+      [&] {
+        exporter::ExportSettings settings;
+        settings.decimalSeparator = numbers::localeDecimalSeparator();
+        flow::BExportarClick(state_, view_, settings, &record);
+      },
+      &record);
 }
 
 void MainFormFlow::BImportarClick() {
-  handle([this] {
-    importer::ImportSettings settings;
-    settings.decimalSeparator = numbers::localeDecimalSeparator();
-    flow::BImportarClick(state_, view_, settings);
-  });
+  RunRecord record = runRecord("importar");
+  handle(
+      [&] {
+        importer::ImportSettings settings;
+        settings.decimalSeparator = numbers::localeDecimalSeparator();
+        flow::BImportarClick(state_, view_, settings, &record);
+      },
+      &record);
 }
 
 void MainFormFlow::Button1Click() {

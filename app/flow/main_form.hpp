@@ -9,6 +9,7 @@
 
 #include "app/flow/launch_arguments.hpp"
 #include "app/flow/run_interface.hpp"
+#include "app/flow/run_log.hpp"
 
 // TMForm's behaviour, whatever toolkit draws the dialog: its creation from the
 // command line, the two buttons, help, and the close handler that leaves the
@@ -68,7 +69,8 @@ class MainFormFlow {
   // Runs a handler's work and reports what it throws, as the application's
   // error report does.
   template <class Work>
-  void handle(Work&& work);
+  void handle(Work&& work, RunRecord* record = nullptr);
+  RunRecord runRecord(std::string direction) const;
   void showHelp(std::optional<int> context);
 
   MainFormView& view_;

@@ -167,7 +167,8 @@ struct FailureCase {
   std::string label;
   std::function<void(Document&)> spoil;
   char separator;
-  std::string message;
+  std::string message;  // the text as it stands, first
+  std::string place;    // where, on the next line, before the document's line
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
@@ -188,7 +189,12 @@ TEST_P(ExportRunFailure, KeepsEveryTableAndLeavesNoTemporaryFile) {
     exportDocument(spoilt, c.separator);
     FAIL() << "the run should have failed";
   } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), c.message);
+    EXPECT_EQ(error.text(), c.message);
+    ASSERT_NE(error.place(), nullptr);
+    EXPECT_GT(error.place()->line, 0u);
+    EXPECT_EQ(std::string(error.what()), c.message + "\nEn " + c.place + ", línea " +
+                                             std::to_string(error.place()->line) + " de " +
+                                             error.place()->document);
   }
   EXPECT_EQ(changedSince(before), std::vector<std::string>{});
   for (const auto& name : fileNames()) EXPECT_FALSE(isTemporary(name)) << name;
@@ -204,28 +210,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRunFailure,
     ::testing::Values(
         FailureCase{"RoomCapacity", [](Document& d) { d.aulas[1].capacidad_alumnos = "30.5"; }, '.',
-                    "'30.5' no es un valor entero válido para el campo 'MAXALUM'"},
+                    "'30.5' no es un valor entero válido para el campo 'MAXALUM'",
+                    "aulas/daula n.º 2, atributo capacidad_alumnos"},
         FailureCase{"Weekday", [](Document& d) { d.franjas[1].dia_semana = "lunes"; }, '.',
-                    "'lunes' no es un valor entero válido"},
+                    "'lunes' no es un valor entero válido",
+                    "franjashorarias/franjahoraria n.º 2, atributo dia_semana"},
         FailureCase{"EmptyPosition", [](Document& d) { d.franjas[0].posicion = ""; }, '.',
-                    "'' no es un valor entero válido"},
+                    "'' no es un valor entero válido",
+                    "franjashorarias/franjahoraria n.º 1, atributo posicion"},
         FailureCase{"SingleDigitHour", [](Document& d) { d.franjas[0].hora_inicio = "8:00"; }, '.',
-                    "'8:' no es un valor entero válido"},
+                    "'8:' no es un valor entero válido",
+                    "franjashorarias/franjahoraria n.º 1, atributo hora_inicio"},
         FailureCase{"ShortTime", [](Document& d) { d.franjas[1].hora_final = "09:5"; }, '.',
-                    "'09:5' no es un valor entero válido"},
+                    "'09:5' no es un valor entero válido",
+                    "franjashorarias/franjahoraria n.º 2, atributo hora_final"},
         FailureCase{"Hours", [](Document& d) { d.asignaturas[2].nhoras = "dos"; }, '.',
-                    "'dos' no es un valor punto flotante válido"},
+                    "'dos' no es un valor punto flotante válido",
+                    "asignaturas/dasignatura n.º 3, atributo nhoras"},
         FailureCase{"EmptyHours", [](Document& d) { d.asignaturas[0].nhoras = " "; }, '.',
-                    "'' no es un valor punto flotante válido"},
+                    "'' no es un valor punto flotante válido",
+                    "asignaturas/dasignatura n.º 1, atributo nhoras"},
         FailureCase{"PointWhereTheSeparatorIsAComma",
                     [](Document& d) { d.asignaturas[1].nhoras = "1.5"; }, ',',
-                    "'1.5' no es un valor punto flotante válido"},
+                    "'1.5' no es un valor punto flotante válido",
+                    "asignaturas/dasignatura n.º 2, atributo nhoras"},
         // The hours are read before the subject is looked for.
         FailureCase{"HoursOfAnAssignmentWithoutSubject",
                     [](Document& d) {
                       d.asignaturas.push_back({"G01", "M77", "P01", "", "x"});
                     },
-                    '.', "'x' no es un valor punto flotante válido"}),
+                    '.', "'x' no es un valor punto flotante válido",
+                    "asignaturas/dasignatura n.º 4, atributo nhoras"}),
     [](const auto& p) { return p.param.label; });
 
 TEST_F(ExportRun, TableHeldByAnotherProgramStopsTheRunAndKeepsEveryTable) {

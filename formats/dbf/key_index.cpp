@@ -46,6 +46,7 @@ struct KeyIndex::Impl {
   // Record numbers are below the header's 32-bit count, so never this one.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   using Length = std::uint16_t;  // field widths reach 65535 in FoxPro tables
+  static_assert(std::numeric_limits<Length>::max() == kMaxKeyLength);
 
   std::size_t capacity = 0;
   std::size_t stride = 0;

@@ -12,6 +12,9 @@
 
 namespace thp::dbf {
 
+// The longest key, and carried value, an index holds, in bytes.
+inline constexpr std::size_t kMaxKeyLength = 0xFFFF;
+
 // The first record, in stored order, whose field equals a key exactly (whole
 // value, case-sensitive), comparing values as rawText gives them. Built once in
 // linear time; each lookup is a hash lookup.

@@ -82,6 +82,8 @@ std::size_t binaryLength(char type, Flavor flavor) {
 
 struct Table::Data {
   std::filesystem::path file;
+  Records wanted = Records::Live;
+  TableInfo header;     // what the header says of the table
   std::string display;  // the file as messages name it
   std::optional<platform::FileLock> lock;
   std::vector<char> bytes;  // exactly the file, so that a stray read past it shows
@@ -95,6 +97,7 @@ struct Table::Data {
   }
 
   void parse();
+  void describe(unsigned char version);
 
   const char* at(std::size_t record, std::size_t field) const {
     if (record >= records.size() || field >= fields.size())
@@ -187,8 +190,29 @@ void Table::Data::parse() {
   records.reserve(total);
   for (std::size_t i = 0; i < total; ++i) {
     const std::size_t start = headerLength + i * recordLength;
-    if (bytes[start] != '*') records.push_back(start);
+    const bool deleted = bytes[start] == '*';
+    if (deleted) ++header.deletedRecords;
+    if (!deleted || wanted == Records::All) records.push_back(start);
   }
+  describe(version);
+}
+
+void Table::Data::describe(unsigned char version) {
+  header.version = version;
+  switch (flavor) {
+    case Flavor::Level7:
+      header.level = Level::Level7;
+      header.languageDriverName = nameOf({bytes.data() + 32, 32});
+      break;
+    case Flavor::FoxPro:
+      header.level = Level::FoxPro;
+      break;
+    case Flavor::DBase:
+      header.level = (version & 0x7F) == 0x03 ? Level::DBase3 : Level::DBase4;
+      break;
+  }
+  header.languageDriver = static_cast<unsigned char>(bytes[29]);
+  header.codePage = codePageOf(header.languageDriver, header.languageDriverName);
 }
 
 std::optional<double> Table::Data::numeric(std::size_t record, std::size_t field) const {
@@ -231,9 +255,10 @@ std::optional<double> Table::Data::numeric(std::size_t record, std::size_t field
   }
 }
 
-Table Table::open(const std::filesystem::path& file, Access access) {
+Table Table::open(const std::filesystem::path& file, Access access, Records records) {
   auto data = std::make_unique<Data>();
   data->file = file;
+  data->wanted = records;
   data->display = platform::displayPath(file);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
@@ -274,6 +299,45 @@ Table::~Table() = default;
 const std::filesystem::path& Table::file() const { return data_->file; }
 std::size_t Table::recordCount() const { return data_->records.size(); }
 const std::vector<FieldInfo>& Table::fields() const { return data_->fields; }
+const TableInfo& Table::info() const { return data_->header; }
+
+bool Table::isDeleted(std::size_t record) const {
+  if (record >= data_->records.size())
+    throw std::out_of_range("Registro fuera de la tabla " + data_->display);
+  return data_->bytes[data_->records[record]] == '*';
+}
+
+int codePageOf(unsigned char languageDriver, std::string_view driverName) {
+  // Level 7 names its driver: "DBWIN…" is Windows ANSI, "DB850…" and the like
+  // name their DOS code page.
+  if (driverName.rfind("DBWIN", 0) == 0) return 1252;
+  if (driverName.size() >= 5 && driverName.substr(0, 2) == "DB") {
+    int page = 0;
+    for (const char c : driverName.substr(2, 3)) {
+      if (c < '0' || c > '9') return codePageOf(languageDriver, {});
+      page = page * 10 + (c - '0');
+    }
+    return page;
+  }
+  // The language driver byte as dBase and FoxPro number them.
+  struct DriverPage {
+    unsigned char driver;
+    int page;
+  };
+  static constexpr DriverPage kPages[] = {
+      {0x01, 437},  {0x0B, 437},  {0x0D, 437},  {0x0F, 437},  {0x11, 437},  {0x15, 437},
+      {0x18, 437},  {0x19, 437},  {0x1B, 437},  {0x02, 850},  {0x0A, 850},  {0x0E, 850},
+      {0x10, 850},  {0x12, 850},  {0x14, 850},  {0x16, 850},  {0x1A, 850},  {0x1D, 850},
+      {0x25, 850},  {0x37, 850},  {0x03, 1252}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252},
+      {0x1F, 852},  {0x22, 852},  {0x23, 852},  {0x40, 852},  {0x64, 852},  {0x87, 852},
+      {0x26, 866},  {0x65, 866},  {0x17, 865},  {0x66, 865},  {0x24, 860},  {0x1C, 863},
+      {0x6C, 863},  {0x67, 861},  {0x13, 932},  {0x7B, 932},  {0x7D, 1255}, {0x7E, 1256},
+      {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+  };
+  for (const DriverPage& known : kPages)
+    if (known.driver == languageDriver) return known.page;
+  return 0;
+}
 
 std::optional<std::size_t> Table::findField(std::string_view name) const {
   for (std::size_t i = 0; i < data_->fields.size(); ++i)

@@ -24,15 +24,39 @@ struct FieldInfo {
 
 enum class Access { Shared, Exclusive };
 
+// Which records a Table counts: the live ones, or every stored one (to show a
+// table as it is, deleted records marked).
+enum class Records { Live, All };
+
+// The table levels as their headers tell them apart.
+enum class Level { DBase3, DBase4, Level7, FoxPro };
+
+// What a table's header says of the table as a whole.
+struct TableInfo {
+  unsigned char version = 0;  // the header's first byte
+  Level level = Level::DBase3;
+  unsigned char languageDriver = 0;  // the language driver byte; 0 when none is stated
+  std::string languageDriverName;    // level 7's driver name ("DBWINUS0"); empty elsewhere
+  int codePage = 0;                  // from the driver; 0 when unknown
+  std::size_t deletedRecords = 0;    // among the records the file holds
+};
+
+// The code page a language driver names: level 7's driver name when it
+// tells one ("DBWIN…" 1252, "DB850…" 850), else the driver byte; 0 when
+// unknown.
+int codePageOf(unsigned char languageDriver, std::string_view driverName);
+
 // An existing dBase table read into memory: dBase III+, IV (memo fields are
-// not read), level 7 and FoxPro-style headers. Deleted records are skipped, so
-// record numbers count the live records in stored order. With exclusive access
+// not read), level 7 and FoxPro-style headers. Deleted records are skipped
+// unless Records::All asks for them, so record numbers count the live records
+// in stored order. With exclusive access
 // the file stays locked for the object's lifetime.
 class Table {
  public:
   // Throws thp::Error naming the file when it is missing, locked by another
   // holder (exclusive access), damaged or of an unknown form.
-  static Table open(const std::filesystem::path& file, Access access);
+  static Table open(const std::filesystem::path& file, Access access,
+                    Records records = Records::Live);
 
   Table(Table&&) noexcept;
   Table& operator=(Table&&) noexcept;
@@ -41,6 +65,9 @@ class Table {
   const std::filesystem::path& file() const;
   std::size_t recordCount() const;
   const std::vector<FieldInfo>& fields() const;
+  const TableInfo& info() const;
+  // Whether a record is marked deleted (only with Records::All).
+  bool isDeleted(std::size_t record) const;
 
   // A field by name without regard to ASCII case.
   std::optional<std::size_t> findField(std::string_view name) const;

@@ -21,6 +21,7 @@
 #include "formats/xml/input_file.hpp"
 #include "formats/xml/libxml_wiring.hpp"
 #include "formats/xml/xml_declaration.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::xml {
 namespace {
@@ -46,6 +47,7 @@ ExchangeDocument ExchangeDocumentBuilder::read() {
   initialiseLibxml();
   InputFile input(file_);
   const Declaration declaration = readDeclaration(input.head());
+  document_.displayName_ = platform::displayPath(file_);
   document_.hadDeclaration_ = declaration.present;
   document_.declaredEncoding_ = declaration.encoding;
   document_.version_ = declaration.version;
@@ -199,6 +201,9 @@ void ExchangeDocumentBuilder::startElement(xmlParserCtxtPtr ctxt, const xmlChar*
       }
       section.offsets_.push_back(static_cast<std::uint32_t>(section.data_.size()));
     }
+    // The outer parser's line: an element from an entity's text lies where
+    // the entity is referenced.
+    section.lines_.push_back(static_cast<std::uint32_t>(std::max(xmlSAX2GetLineNumber(ctxt_), 0)));
     ++section.items_;
   }
   // Attribute defaults from the doctype are copied to every element, so what

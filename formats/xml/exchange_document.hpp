@@ -28,13 +28,16 @@ class Section {
     const std::size_t slot = item * attributes_ + attribute;
     return std::string_view(data_).substr(offsets_[slot], offsets_[slot + 1] - offsets_[slot]);
   }
+  // The document's line at the item's start tag, for messages.
+  std::size_t line(std::size_t item) const { return lines_[item]; }
 
  private:
   friend class ExchangeDocumentBuilder;
   std::size_t attributes_ = 0;
   std::size_t items_ = 0;
-  std::string data_;                           // all values back to back
+  std::string data_;                          // all values back to back
   std::vector<std::uint32_t> offsets_ = {0};  // items_ * attributes_ + 1 entries
+  std::vector<std::uint32_t> lines_;          // one per item
 };
 
 // A node outside the root element, kept for the result document.
@@ -62,6 +65,8 @@ class ExchangeDocument {
                                const std::vector<std::string>& rootAttributes);
 
   const Section& section(std::size_t query) const { return sections_[query]; }
+  // The file as messages name it.
+  const std::string& displayName() const { return displayName_; }
 
   // The root element's name, and whether it is `centro` without a namespace.
   const std::string& rootName() const { return rootName_; }
@@ -81,6 +86,7 @@ class ExchangeDocument {
  private:
   friend class ExchangeDocumentBuilder;
   std::vector<Section> sections_;
+  std::string displayName_;
   std::string rootName_;
   bool rootIsCentro_ = false;
   std::vector<std::string> rootAttributes_;

@@ -323,14 +323,22 @@ TEST_F(FaultInjection, TwoLocksOnOneTableExcludeEachOther) {
 
 TEST_F(FaultInjection, ADamagedJournalStopsTheRunsAndIsKept) {
   writeFile(htemp_ / "TRANSHORVAL.JNL", "forward\n1\t../../etc/passwd\tASIGT.DBF\n");
+  writeFile(htemp_ / "ASIGT.DBF.thp-previous.tmp", "la tabla de antes");
   const fs::path journal = htemp_ / "TRANSHORVAL.JNL";
   const Tree before = snapshot(folder_);
   for (const bool exporting : {true, false}) {
     SCOPED_TRACE(exporting ? "export" : "import");
     const Outcome outcome = exporting ? exportDocument(changed_) : importDocument(document_);
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_NE(outcome.err.find("El diario " + journal.string() + " está dañado"), std::string::npos)
+    EXPECT_NE(outcome.err.find("El diario " + journal.string() +
+                               " está dañado; revise las tablas de ese directorio\n"),
+              std::string::npos)
         << outcome.err;
+    // What to do: which files to look at, and that the tables are kept.
+    for (const char* said :
+         {"No se ha cambiado ninguna tabla", "ASIGNOMT.DBF", "ASIGT.DBF", "transhorval show",
+          "ASIGT.DBF.thp-previous.tmp", "borre TRANSHORVAL.JNL"})
+      EXPECT_NE(outcome.err.find(said), std::string::npos) << said << "\n" << outcome.err;
     EXPECT_EQ(differences(before, snapshot(folder_)), std::vector<std::string>{});
     count("faults injected");
   }
