@@ -19,7 +19,7 @@ class Page(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.title = ""
         self.keywords = []
-        self.links = []  # every href and src, as written
+        self.links = []  # every href, src and sitemap Local, as written
         self.messages = []  # (id, text with placeholders as "…") of <dt class="mensaje">
         self.ids = []
         self._text = []
@@ -36,6 +36,8 @@ class Page(html.parser.HTMLParser):
             self._in_title = True
         if tag == "meta" and attrs.get("name", "").lower() == "keywords":
             self.keywords += [k.strip() for k in attrs.get("content", "").split(";") if k.strip()]
+        if tag == "param" and attrs.get("name", "").lower() == "local":
+            self.links.append(attrs.get("value", ""))
         for name in ("href", "src"):
             if attrs.get(name):
                 self.links.append(attrs[name])
