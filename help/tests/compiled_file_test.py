@@ -59,7 +59,7 @@ class CompiledHelp(unittest.TestCase):
                 path = os.path.relpath(os.path.join(directory, name), cls.folder)
                 cls.files.add(path.replace(os.sep, "/"))
         cls.pages = {name: read_page(os.path.join(cls.folder, name))
-                     for name in cls.files if name.endswith((".htm", ".hhc", ".hhk"))}
+                     for name in cls.files if name.endswith((".html", ".hhc", ".hhk"))}
 
     @classmethod
     def tearDownClass(cls):
@@ -78,7 +78,7 @@ class CompiledHelp(unittest.TestCase):
         self.assertIn("Exportar e importar datos entre Horvalen y PLADUNA", page.text)
 
     def test_every_link_and_picture_is_inside_the_file(self):
-        for name in ("indice.hhc", "indice.hhk", "inicio.htm", "mensajes.htm"):
+        for name in ("indice.hhc", "indice.hhk", "inicio.html", "mensajes.html"):
             self.assertIn(name, self.files)
         broken = []
         for name, page in sorted(self.pages.items()):
@@ -97,7 +97,7 @@ class CompiledHelp(unittest.TestCase):
 
     def test_every_page_is_reachable_from_the_contents(self):
         contents = {link.partition("#")[0] for link in self.pages["indice.hhc"].links}
-        topics = {name for name in self.files if name.endswith(".htm")}
+        topics = {name for name in self.files if name.endswith(".html")}
         self.assertEqual(topics - contents, set())
 
 

@@ -4,9 +4,9 @@
     messages_test.py SOURCE_ROOT
 
 The texts are read from the code (source_texts.py). Each must appear, as the
-user sees it, in the messages topic (help/mensajes.htm), unless the tables
+user sees it, in the messages topic (help/mensajes.html), unless the tables
 below say it belongs to another topic or is never shown. A new message fails
-this test until the help explains it: add to help/mensajes.htm
+this test until the help explains it: add to help/mensajes.html
 
     <dt class="mensaje" id="a-short-id">The text, with <var>ruta</var> where the
     code puts a value</dt>
@@ -24,31 +24,31 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import source_texts  # noqa: E402
 from helptext import normalized, read_page  # noqa: E402
 
-MESSAGES = "mensajes.htm"
+MESSAGES = "mensajes.html"
 
 # Texts shown elsewhere than the messages topic: by the source file that holds
 # them, or by how the text starts.
 SHOWN_IN = {
-    "app/flow/layout.cpp": "dialogo.htm",  # the dialog's captions and accessible names
-    "app/flow/layout.hpp": "dialogo.htm",
-    "app/flow/run_report.cpp": "informe.htm",  # the report's headings
-    "Uso: transhorval": "transhorval.htm",  # transhorval --help
-    "Archivo XML": "exportar.htm",  # the file dialog's title
-    "Mostrar detalles": "informe.htm",
-    "Ocultar detalles": "informe.htm",
+    "app/flow/layout.cpp": "dialogo.html",  # the dialog's captions and accessible names
+    "app/flow/layout.hpp": "dialogo.html",
+    "app/flow/run_report.cpp": "informe.html",  # the report's headings
+    "Uso: transhorval": "transhorval.html",  # transhorval --help
+    "Archivo XML": "exportar.html",  # the file dialog's title
+    "Mostrar detalles": "informe.html",
+    "Ocultar detalles": "informe.html",
     # the report's notices
-    "escrita con el código": "informe.htm",
-    "escrito con el código": "informe.htm",
-    "omitida:": "informe.htm",
-    "' ya están en ASIGNOMT": "informe.htm",
-    "identificador de más de": "informe.htm",
-    "guarda solo '": "informe.htm",
-    "', y así volverá": "informe.htm",
-    "sin registro:": "informe.htm",
-    "día de la semana fuera de 1 a 7": "informe.htm",
-    "escrita sin": "informe.htm",
-    "sin entrada:": "informe.htm",
-    "entrada sin": "informe.htm",
+    "escrita con el código": "informe.html",
+    "escrito con el código": "informe.html",
+    "omitida:": "informe.html",
+    "' ya están en ASIGNOMT": "informe.html",
+    "identificador de más de": "informe.html",
+    "guarda solo '": "informe.html",
+    "', y así volverá": "informe.html",
+    "sin registro:": "informe.html",
+    "día de la semana fuera de 1 a 7": "informe.html",
+    "escrita sin": "informe.html",
+    "sin entrada:": "informe.html",
+    "entrada sin": "informe.html",
 }
 
 # Texts of the code that no one reads: why.
@@ -75,7 +75,7 @@ class MessagesInTheHelp(unittest.TestCase):
         cls.texts = source_texts.shown_texts(cls.root)
         help_folder = os.path.join(cls.root, "help")
         cls.pages = {name: normalized(read_page(os.path.join(help_folder, name)).text)
-                     for name in os.listdir(help_folder) if name.endswith(".htm")}
+                     for name in os.listdir(help_folder) if name.endswith(".html")}
 
     def topic_of(self, text, files):
         for key, page in SHOWN_IN.items():

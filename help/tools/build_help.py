@@ -19,7 +19,16 @@ sys.path.insert(0, TOOLS)
 import chm_context_table  # noqa: E402
 import make_index  # noqa: E402
 
-COPIED = (".hhp", ".hhc", ".htm", ".css", ".png")
+COPIED = (".hhp", ".hhc", ".html", ".css", ".png")
+
+
+def to_code_page(source, target):
+    """The contents as HTML Help reads them: in the code page of the help's
+    language (Windows-1252), not UTF-8, which the pages are written in."""
+    with open(source, encoding="utf-8") as f:
+        text = f.read()
+    with open(target, "w", encoding="cp1252", errors="xmlcharrefreplace", newline="\r\n") as f:
+        f.write(text)
 
 
 def main(argv):
@@ -36,11 +45,15 @@ def main(argv):
         for name in files:
             if name.endswith(COPIED):
                 os.makedirs(os.path.join(work, relative), exist_ok=True)
-                shutil.copy(os.path.join(directory, name), os.path.join(work, relative, name))
+                target = os.path.join(work, relative, name)
+                if name.endswith(".hhc"):
+                    to_code_page(os.path.join(directory, name), target)
+                else:
+                    shutil.copy(os.path.join(directory, name), target)
     if make_index.main(["make_index.py", work, os.path.join(work, "indice.hhk")]) != 0:
         return 1
     run = subprocess.run([chmcmd, "--verbosity", "1", "PLADUNA.hhp"], cwd=work,
-                         capture_output=True, text=True)
+                         capture_output=True, encoding="utf-8", errors="replace")
     log = run.stdout + run.stderr
     with open(os.path.join(work, "chmcmd.log"), "w", encoding="utf-8") as f:
         f.write(log)

@@ -78,5 +78,10 @@ class Page(html.parser.HTMLParser):
 
 
 def read_page(path):
-    with open(path, encoding="utf-8") as f:
-        return Page(f.read())
+    """A page (UTF-8), or the contents or the index as compiled (Windows-1252)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        return Page(data.decode("utf-8"))
+    except UnicodeDecodeError:
+        return Page(data.decode("cp1252"))

@@ -10,7 +10,6 @@ lists the messages holding it: the index finds a message by any of its words.
 """
 import glob
 import html
-import html.entities
 import os
 import re
 import sys
@@ -40,17 +39,10 @@ def words(text):
 
 
 def escaped(text):
-    """HTML Help reads an index in the code page of the help's language, not
-    UTF-8: every other character goes as an entity."""
-    out = []
-    for c in html.escape(text, quote=False).replace('"', "&quot;"):
-        if ord(c) < 128:
-            out.append(c)
-        elif ord(c) in html.entities.codepoint2name:
-            out.append(f"&{html.entities.codepoint2name[ord(c)]};")
-        else:
-            out.append(f"&#{ord(c)};")
-    return "".join(out)
+    """HTML Help reads an index in the code page of the help's language
+    (Windows-1252 for Spanish), not UTF-8; a character that code page lacks
+    goes as an entity."""
+    return html.escape(text, quote=False).replace('"', "&quot;")
 
 
 def entry(name, targets, indent="  "):
@@ -76,7 +68,7 @@ def main(argv):
         if (title, local) not in targets:
             targets.append((title, local))
 
-    for path in sorted(glob.glob(os.path.join(argv[1], "*.htm"))):
+    for path in sorted(glob.glob(os.path.join(argv[1], "*.html"))):
         name = os.path.basename(path)
         page = read_page(path)
         title = page.title.strip()
@@ -101,7 +93,7 @@ def main(argv):
     for keyword in sorted(keywords, key=sort_key):
         lines += entry(keyword, sorted(keywords[keyword], key=lambda t: sort_key(t[0])))
     lines += ["</UL>", "</BODY>", "</HTML>", ""]
-    with open(argv[2], "w", encoding="ascii", newline="\r\n") as f:
+    with open(argv[2], "w", encoding="cp1252", errors="xmlcharrefreplace", newline="\r\n") as f:
         f.write("\n".join(lines))
     return 0
 

@@ -40,9 +40,8 @@ std::wstring take(BSTR text) {
 
 Read readAloud(HWND window) {
   IAccessible* object = nullptr;
-  const HRESULT found = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                   IID_IAccessible,
-                                                   reinterpret_cast<void**>(&object));
+  const HRESULT found = AccessibleObjectFromWindow(
+      window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
   if (FAILED(found) || object == nullptr) {
     ADD_FAILURE() << "AccessibleObjectFromWindow: 0x" << std::hex << found;
     return {};
