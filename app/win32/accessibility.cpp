@@ -3,19 +3,27 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <memory>
 #include <utility>
 
+// The interfaces' ids through __uuidof: the IID_ constants, linked from an
+// import library before the static libuuid, could resolve to an import thunk.
 namespace thp::win32 {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x7468;  // "th"
+constexpr const wchar_t* kWordsProperty = L"THPAccessibleText";
 
 struct Words {
   std::wstring name, description;
 };
 
 // The standard object of a window, its name and description replaced; every
-// other question goes to the standard object.
+// other question goes to the standard object. Like any COM object it is
+// deleted only by its own Release, so IAccessible's lack of a virtual
+// destructor does no harm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class NamedAccessible final : public IAccessible {
  public:
   NamedAccessible(IAccessible* standard, const Words& words) : standard_(standard), words_(words) {}
@@ -25,14 +33,16 @@ class NamedAccessible final : public IAccessible {
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible) {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
       *object = static_cast<IAccessible*>(this);
       AddRef();
       return S_OK;
     }
     return standard_->QueryInterface(iid, object);  // IEnumVARIANT, IOleWindow, …
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+  }
   ULONG STDMETHODCALLTYPE Release() override {
     const LONG left = InterlockedDecrement(&references_);
     if (left == 0) delete this;
@@ -143,19 +153,20 @@ class NamedAccessible final : public IAccessible {
   Words words_;
   LONG references_ = 1;
 };
+#pragma GCC diagnostic pop
 
 LRESULT CALLBACK answerScreenReaders(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR data) {
-  auto* words = reinterpret_cast<Words*>(data);
+                                     UINT_PTR, DWORD_PTR) {
+  auto* words = static_cast<Words*>(GetPropW(window, kWordsProperty));
   switch (message) {
     case WM_GETOBJECT:
       // The object id travels in the low 32 bits, whatever the width of lParam.
-      if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
+      if (words != nullptr && static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT) {
         IAccessible* standard = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+        if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
                                                 reinterpret_cast<void**>(&standard)))) {
           auto* named = new NamedAccessible(standard, *words);
-          const LRESULT result = LresultFromObject(IID_IAccessible, wParam, named);
+          const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, named);
           named->Release();
           return result;
         }
@@ -163,6 +174,7 @@ LRESULT CALLBACK answerScreenReaders(HWND window, UINT message, WPARAM wParam, L
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(window, answerScreenReaders, kSubclassId);
+      RemovePropW(window, kWordsProperty);
       delete words;
       break;
     default:
@@ -174,15 +186,17 @@ LRESULT CALLBACK answerScreenReaders(HWND window, UINT message, WPARAM wParam, L
 }  // namespace
 
 void setAccessibleText(HWND window, std::wstring name, std::wstring description) {
-  DWORD_PTR old = 0;
-  if (GetWindowSubclass(window, answerScreenReaders, kSubclassId, &old)) {
-    *reinterpret_cast<Words*>(old) = Words{std::move(name), std::move(description)};
+  if (auto* words = static_cast<Words*>(GetPropW(window, kWordsProperty))) {
+    *words = Words{std::move(name), std::move(description)};
     return;
   }
-  auto* words = new Words{std::move(name), std::move(description)};
-  if (!SetWindowSubclass(window, answerScreenReaders, kSubclassId,
-                         reinterpret_cast<DWORD_PTR>(words)))
-    delete words;
+  auto words = std::make_unique<Words>(Words{std::move(name), std::move(description)});
+  if (SetPropW(window, kWordsProperty, words.get()) == FALSE) return;
+  if (SetWindowSubclass(window, answerScreenReaders, kSubclassId, 0) == FALSE) {
+    RemovePropW(window, kWordsProperty);
+    return;
+  }
+  words.release();  // deleted with the window
 }
 
 }  // namespace thp::win32

@@ -40,8 +40,9 @@ std::wstring take(BSTR text) {
 
 Read readAloud(HWND window) {
   IAccessible* object = nullptr;
-  const HRESULT found = AccessibleObjectFromWindow(
-      window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
+  const HRESULT found =
+      AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&object));
   if (FAILED(found) || object == nullptr) {
     ADD_FAILURE() << "AccessibleObjectFromWindow: 0x" << std::hex << found;
     return {};
@@ -81,6 +82,11 @@ class InProcess : public ::testing::Test {
   }
   void TearDown() override {
     form_.reset();
+    // The closed dialog posted WM_QUIT, which would end the next test's
+    // modal loops at once.
+    MSG left;
+    while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
     _putenv_s("THP_HIGH_CONTRAST", "");
     CoUninitialize();
   }
