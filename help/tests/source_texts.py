@@ -46,9 +46,7 @@ def _literals(source):
             continue
         text = match.group("raw") if match.group("raw") is not None else unescape(
             match.group("text"))
-        gap = source[runs[-1][1]:match.start()] if runs else None
-        if gap is not None and _TOKEN.sub("", gap).strip() == "" and not gap.strip().startswith(
-                ("//", "/*")) and gap.strip() == "":
+        if runs and source[runs[-1][1]:match.start()].strip() == "":  # "a" "b" is "ab"
             runs[-1][1] = match.end()
             runs[-1][2] += text
         else:
