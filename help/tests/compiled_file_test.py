@@ -93,6 +93,15 @@ class CompiledHelp(unittest.TestCase):
                     broken.append(f"{name}: {link} (no such anchor)")
         self.assertEqual(broken, [])
 
+    def test_the_index_finds_every_message_by_its_text_and_its_words(self):
+        names = set(self.pages["indice.hhk"].names)
+        messages = self.pages["mensajes.html"].messages
+        self.assertGreater(len(messages), 50)
+        for ident, text in messages:
+            self.assertIn(text, names)
+        for word in ("tabla", "uso", "dañada", "solución", "bloquear"):
+            self.assertIn(word, names, "a word of a message is a keyword")
+
     def test_every_page_is_reachable_from_the_contents(self):
         contents = {link.partition("#")[0] for link in self.pages["indice.hhc"].links}
         topics = {name for name in self.files if name.endswith(".html")}

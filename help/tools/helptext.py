@@ -20,6 +20,7 @@ class Page(html.parser.HTMLParser):
         self.title = ""
         self.keywords = []
         self.links = []  # every href, src and sitemap Local, as written
+        self.names = []  # every sitemap Name: the contents' and the index's entries
         self.messages = []  # (id, text with placeholders as "…") of <dt class="mensaje">
         self.ids = []
         self._text = []
@@ -38,6 +39,8 @@ class Page(html.parser.HTMLParser):
             self.keywords += [k.strip() for k in attrs.get("content", "").split(";") if k.strip()]
         if tag == "param" and attrs.get("name", "").lower() == "local":
             self.links.append(attrs.get("value", ""))
+        if tag == "param" and attrs.get("name", "").lower() == "name":
+            self.names.append(attrs.get("value", ""))
         for name in ("href", "src"):
             if attrs.get(name):
                 self.links.append(attrs[name])

@@ -20,6 +20,7 @@ from helptext import read_page  # noqa: E402
 
 # Words too common to find anything by.
 STOPWORDS = set("""
+    los las del por que una con sin más hay son sus qué así tal dos ese esa
     ante bajo cada como cual cuando desde donde entre este esta esto estos estas ellos hacia
     hasta menos mismo otra otro otros otras para pero porque puede sobre solo también tiene
     tienen todo toda todos todas tras unos unas vuelva cuyo cuya sino sólo aquí allí será
@@ -32,7 +33,7 @@ def sort_key(text):
 
 
 def words(text):
-    for word in re.findall(r"[^\W\d_]{4,}", text):
+    for word in re.findall(r"[^\W\d_]{3,}", text):
         keep = word if word.isupper() else word.lower()
         if keep.lower() not in STOPWORDS:
             yield keep
