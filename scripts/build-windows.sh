@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows x64 version on Debian 12 (cross-compiled with mingw-w64,
 # installing what is missing) and packs TransHorvalPladuna-<version>-win64.zip
-# for the school: the dialog TransHorvalPladuna.exe, the command-line tool
-# transhorval.exe, LEEME.txt and the samples. Each executable must need only
-# Windows' own DLLs.
+# for the school: the dialog TransHorvalPladuna.exe with its help PLADUNA.chm,
+# the command-line tool transhorval.exe, LEEME.txt and the samples. Each
+# executable must need only Windows' own DLLs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,7 +11,7 @@ scripts/setup-windows.sh
 jobs=${THP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs" --target transhorval TransHorvalPladuna
+cmake --build --preset windows -j "$jobs" --target transhorval TransHorvalPladuna thp_help
 
 version=$(sed -n 's/^project(TransHorvalPladuna VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name="TransHorvalPladuna-$version-win64"
@@ -23,7 +23,7 @@ x86_64-w64-mingw32-strip -o "$package/$name/TransHorvalPladuna.exe" \
   build/windows/app/win32/TransHorvalPladuna.exe
 # Windows' own DLLs only: nothing of the compiler's (libstdc++, libgcc,
 # libwinpthread) nor of libxml2 may be left to install beside them.
-system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|msimg32|shell32|advapi32|ws2_32|msvcrt|bcrypt|ole32|oleaut32)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|msimg32|shell32|advapi32|ws2_32|msvcrt|bcrypt|ole32|oleaut32|oleacc)\.dll$'
 for exe in "$package/$name"/*.exe; do
   others=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
     tr 'A-Z' 'a-z' | grep -Ev "$system_dlls" || true)
@@ -32,6 +32,7 @@ for exe in "$package/$name"/*.exe; do
     exit 1
   fi
 done
+cp build/windows/help/PLADUNA.chm "$package/$name/PLADUNA.chm"
 { printf '\357\273\277'; sed 's/$/\r/' packaging/windows/LEEME.txt; } >"$package/$name/LEEME.txt"  # UTF-8 with BOM and CRLF, for Notepad
 cp samples/centro.xml samples/SOLUC.DBF "$package/$name/ejemplos/"
 (cd "$package" && cmake -E tar cf "$name.zip" --format=zip "$name")

@@ -4,8 +4,8 @@
 # (64-bit), GoogleTest's sources, the tools that build libxml2 from Debian's
 # source package, and for the dialog's tests an X server (Xvfb), the fonts the
 # dialog asks for (Wine's MS Sans Serif, Liberation Sans for Arial) and
-# Free Pascal's CHM compiler (chmcmd) for a test help file. Runs as root, or
-# through sudo when available.
+# Free Pascal's CHM compiler (chmcmd) for the help file PLADUNA.chm, with
+# libchm's tools to read it back. Runs as root, or through sudo when available.
 set -euo pipefail
 
 packages=(
@@ -13,7 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
   make autoconf automake libtool dpkg-dev xz-utils
-  xvfb fonts-wine fonts-liberation fp-utils
+  xvfb fonts-wine fonts-liberation fp-utils libchm-bin python3
 )
 
 source "$(dirname "$0")/install-lib.sh"

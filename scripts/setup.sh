@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, where it is missing.
+# Installs what the build and the tests need on Debian 12, where it is missing:
+# among them Free Pascal's CHM compiler (chmcmd) for the help file, libchm's
+# tools to read it back, and AT-SPI with its Python bindings and a session bus
+# for the dialog's accessibility test.
 # Runs as root, or through sudo when available.
 set -euo pipefail
 
@@ -11,6 +14,8 @@ packages=(
   locales
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
   libxcb1-dev libxcb-xtest0-dev xvfb xchm
+  fp-utils libchm-bin
+  at-spi2-core python3-pyatspi dbus-daemon
   clang libclang-rt-14-dev
 )
 

@@ -15,9 +15,10 @@ constexpr Rgb kWarm[3] = {{249, 211, 125}, {255, 255, 255}, {255, 238, 221}};
 constexpr Rgb kCool[3] = {{194, 205, 254}, {207, 242, 254}, {204, 216, 230}};
 constexpr Rect kClientArea{0, 0, kClientWidth, kClientHeight};
 
-Control panel(std::string_view name, Rect place, const Rgb (&colours)[3]) {
+Control panel(std::string_view name, Rect place, const Rgb (&colours)[3], std::string_view title) {
   Control c;
   c.name = name;
+  c.accessibleName = title;
   c.kind = Kind::GradientPanel;
   c.place = place;
   for (int i = 0; i < 3; ++i) c.gradient[i] = colours[i];
@@ -33,6 +34,7 @@ Control label(std::string_view name, std::string_view parent, Rect place, std::s
   c.place = place;
   c.caption = caption;
   c.font = font;
+  c.accessibleName = caption;
   return c;
 }
 
@@ -44,13 +46,16 @@ Control panelLabel(std::string_view name, std::string_view parent, Rect place,
 }
 
 Control button(std::string_view name, Kind kind, std::string_view parent, Rect place,
-               std::string_view caption) {
+               std::string_view caption, std::string_view accessibleName,
+               std::string_view description) {
   Control c;
   c.name = name;
   c.kind = kind;
   c.parent = parent;
   c.place = place;
   c.caption = caption;
+  c.accessibleName = accessibleName;
+  c.accessibleDescription = description;
   return c;
 }
 
@@ -61,19 +66,31 @@ const std::vector<Control>& controls() {
     Control version = label("Label1", "Draw3D1", {8, 72, 233, 13},
                             "TransHorvalenPladuna para QT20 V-1.0", &kBoldDialogFont);
     version.colour = Rgb{255, 0, 0};
+    version.accessibleDescription = "Versión del programa";
+    Control exportTitle = panelLabel("Label3", "Draw3D2", {24, 24, 265, 57},
+                                     "Transformar datos desde PLADUNA hacia Horvalen ");
+    exportTitle.accessibleName = "Transformar datos desde PLADUNA hacia Horvalen";
     return std::vector<Control>{
-        panel("Draw3D1", {0, 168, 633, 97}, kCool),
+        panel("Draw3D1", {0, 168, 633, 97}, kCool, "Ayuda y salida"),
         version,
-        button("BClose", Kind::CloseButton, "Draw3D1", {256, 32, 89, 25}, "&Salir"),
-        button("Button1", Kind::PushButton, "Draw3D1", {48, 40, 75, 25}, "F1 Ayuda"),
-        panel("Draw3D2", {0, 0, 315, 169}, kWarm),
-        panelLabel("Label3", "Draw3D2", {24, 24, 265, 57},
-                   "Transformar datos desde PLADUNA hacia Horvalen "),
-        button("BExportar", Kind::OkButton, "Draw3D2", {96, 120, 89, 25}, "Aceptar"),
-        panel("Draw3D3", {316, 0, 317, 169}, kWarm),
+        button("BClose", Kind::CloseButton, "Draw3D1", {256, 32, 89, 25}, "&Salir", "Salir",
+               "Cierra la ventana."),
+        button("Button1", Kind::PushButton, "Draw3D1", {48, 40, 75, 25}, "F1 Ayuda", "F1 Ayuda",
+               "Abre el índice de la ayuda. La tecla F1 abre la ayuda de esta ventana."),
+        panel("Draw3D2", {0, 0, 315, 169}, kWarm, "Transformar datos desde PLADUNA hacia Horvalen"),
+        exportTitle,
+        button("BExportar", Kind::OkButton, "Draw3D2", {96, 120, 89, 25}, "Aceptar",
+               "Aceptar: transformar datos desde PLADUNA hacia Horvalen",
+               "Pide el documento XML de PLADUNA y crea de nuevo las tablas de Horvalen en "
+               "C:\\HTEMP."),
+        panel("Draw3D3", {316, 0, 317, 169}, kWarm,
+              "Transformar datos desde Horvalen hacia PLADUNA"),
         panelLabel("Label4", "Draw3D3", {8, 24, 305, 57},
                    "Transformar datos desde Horvalen hacia PLADUNA"),
-        button("BImportar", Kind::OkButton, "Draw3D3", {96, 120, 89, 25}, "Aceptar"),
+        button("BImportar", Kind::OkButton, "Draw3D3", {96, 120, 89, 25}, "Aceptar",
+               "Aceptar: transformar datos desde Horvalen hacia PLADUNA",
+               "Pide el documento XML de PLADUNA del que salieron las tablas y escribe a su lado "
+               "el documento de resultado con el horario de Horvalen."),
     };
   }();
   return all;

@@ -46,6 +46,10 @@ struct Control {
   bool wordWrap = false;
   std::optional<Rgb> colour;  // a label's text; the system's when not given
   Rgb gradient[3] = {};       // a panel's start, middle and end colours
+  // What a screen reader says of it: a name that tells what it does (a panel
+  // is named by its title), and where useful a description.
+  std::string_view accessibleName;
+  std::string_view accessibleDescription;
 };
 
 inline constexpr std::string_view kCaption = "Exportar e importar datos entre Horvalen y PLADUNA";
@@ -54,6 +58,12 @@ inline constexpr int kClientHeight = 266;
 inline constexpr int kLeft = 194;  // where it was placed at design time
 inline constexpr int kTop = 167;
 inline constexpr int kHelpContext = 3;  // the dialog, its panels and its buttons
+
+// The text area that shows a run's report behind "Proceso finalizado", for
+// screen readers.
+inline constexpr std::string_view kReportName = "Informe del proceso";
+inline constexpr std::string_view kReportDescription =
+    "Registros escritos y avisos del proceso. Ctrl+A y Ctrl+C lo copian.";
 
 extern const Font kDialogFont;  // "MS Sans Serif", 11 px
 extern const Font kPanelFont;   // "Arial", bold, 16 px

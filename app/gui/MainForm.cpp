@@ -118,6 +118,8 @@ void TMForm::createControls() {
     widget->setObjectName(fromUtf8(c.name));
     widget->setGeometry(rectOf(c.place));
     if (c.font != nullptr) widget->setFont(fontOf(*c.font));
+    widget->setAccessibleName(fromUtf8(c.accessibleName));
+    widget->setAccessibleDescription(fromUtf8(c.accessibleDescription));
     if (c.kind != layout::Kind::Label)
       widget->setProperty(kHelpContextProperty, layout::kHelpContext);
     controls_[c.name] = widget;
@@ -209,8 +211,11 @@ void TMForm::messageBox(QMessageBox::Icon icon, const QString& text, const QStri
   if (!details.isEmpty()) {
     box.setDetailedText(details);
     // Selectable from the keyboard too, so Ctrl+A and Ctrl+C copy it all.
-    if (auto* area = box.findChild<QTextEdit*>())
+    if (auto* area = box.findChild<QTextEdit*>()) {
       area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      area->setAccessibleName(fromUtf8(flow::layout::kReportName));
+      area->setAccessibleDescription(fromUtf8(flow::layout::kReportDescription));
+    }
     // Wide enough for a notice on one line; a long report scrolls.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
       grid->addItem(new QSpacerItem(560, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),

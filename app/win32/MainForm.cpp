@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "app/win32/accessibility.hpp"
 #include "app/win32/glyphs.hpp"
 #include "app/win32/gradient_panel.hpp"
+#include "app/win32/high_contrast.hpp"
 #include "app/win32/report_box.hpp"
 #include "app/win32/text.hpp"
 #include "formats/error.hpp"
@@ -180,6 +182,7 @@ void TMForm::createControls() {
       SendMessageW(window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph));
     }
     if (c.kind != layout::Kind::Label) SetWindowContextHelpId(window, layout::kHelpContext);
+    setAccessibleText(window, widen(c.accessibleName), widen(c.accessibleDescription));
     controls_[c.name] = window;
   }
   lastFocus_ = control(layout::initialFocus(flow::Panels::Both));
@@ -289,12 +292,19 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkMode(dc, TRANSPARENT);
-      for (const layout::Control& c : layout::controls())
-        if (c.colour && controls_.count(c.name) != 0 &&
-            control(c.name) == reinterpret_cast<HWND>(lParam))
-          SetTextColor(dc, RGB(c.colour->red, c.colour->green, c.colour->blue));
+      // In high contrast every label takes the system's text colour.
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      if (!highContrast())
+        for (const layout::Control& c : layout::controls())
+          if (c.colour && controls_.count(c.name) != 0 &&
+              control(c.name) == reinterpret_cast<HWND>(lParam))
+            SetTextColor(dc, RGB(c.colour->red, c.colour->green, c.colour->blue));
       return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      followSystemColours(message, wParam, lParam);
+      return 0;
     case WM_CTLCOLORBTN:
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
@@ -356,6 +366,14 @@ bool TMForm::embedInto(std::uint32_t window) {
     SetWindowPos(window_, HWND_TOP, 0, 0, width, height, SWP_FRAMECHANGED | SWP_NOACTIVATE);
   }
   return true;
+}
+
+void TMForm::followSystemColours(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Common controls learn of new system colours only from their top-level
+  // window.
+  if (message == WM_SYSCOLORCHANGE)
+    for (const auto& [name, window] : controls_) SendMessageW(window, message, wParam, lParam);
+  RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void TMForm::followCaller() {

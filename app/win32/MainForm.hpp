@@ -72,6 +72,9 @@ class TMForm : public flow::MainFormView {
   bool dialogKey(const MSG& msg);
   void moveFocus(bool backwards);
   void onCommand(int id);
+  // Redraws the dialog for a change of the system's colours or of high
+  // contrast while it is open.
+  void followSystemColours(UINT message, WPARAM wParam, LPARAM lParam);
   // Keeps an embedded window that Wine shows on its own over the caller's
   // client area as the caller moves.
   void followCaller();

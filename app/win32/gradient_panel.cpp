@@ -1,5 +1,7 @@
 #include "app/win32/gradient_panel.hpp"
 
+#include "app/win32/high_contrast.hpp"
+
 namespace thp::win32 {
 namespace {
 
@@ -75,15 +77,19 @@ void paintGradient(HWND panel, HDC dc) {
   if (colours == nullptr) return;
   RECT area;
   GetClientRect(panel, &area);
-  const LONG middle = (area.top + area.bottom) / 2;
-  TRIVERTEX vertices[4] = {
-      vertex(area.left, area.top, colours->start),
-      vertex(area.right, middle, colours->middle),
-      vertex(area.left, middle, colours->middle),
-      vertex(area.right, area.bottom, colours->end),
-  };
-  GRADIENT_RECT halves[2] = {{0, 1}, {2, 3}};
-  GradientFill(dc, vertices, 4, halves, 2, GRADIENT_FILL_RECT_V);
+  if (highContrast()) {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  } else {
+    const LONG middle = (area.top + area.bottom) / 2;
+    TRIVERTEX vertices[4] = {
+        vertex(area.left, area.top, colours->start),
+        vertex(area.right, middle, colours->middle),
+        vertex(area.left, middle, colours->middle),
+        vertex(area.right, area.bottom, colours->end),
+    };
+    GRADIENT_RECT halves[2] = {{0, 1}, {2, 3}};
+    GradientFill(dc, vertices, 4, halves, 2, GRADIENT_FILL_RECT_V);
+  }
 
   // A raised edge: light above and to the left, dark below and to the right.
   HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));

@@ -20,7 +20,8 @@ struct GradientColours {
   flow::layout::Rgb start, middle, end;
 };
 
-// Paints a panel's gradient and edge into dc over the panel's client area.
+// Paints a panel's gradient and edge into dc over the panel's client area; in
+// high contrast, the system's button face instead of the gradient.
 void paintGradient(HWND panel, HDC dc);
 
 }  // namespace thp::win32

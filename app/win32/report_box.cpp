@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "app/flow/layout.hpp"
+#include "app/win32/accessibility.hpp"
 #include "app/win32/text.hpp"
 
 namespace thp::win32 {
@@ -131,6 +133,8 @@ INT_PTR CALLBACK boxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageW(details, EM_SETLIMITTEXT, 0, 0);
       SetWindowTextW(details, withCrLf(*text->details).c_str());
       SetWindowSubclass(details, reportTextProc, 1, 0);
+      setAccessibleText(details, widen(flow::layout::kReportName),
+                        widen(flow::layout::kReportDescription));
       arrange(box, false);
       centreOver(box, GetWindow(box, GW_OWNER));
       SetFocus(GetDlgItem(box, IDOK));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/flow/layout.hpp"
 #include "app/gui/MainForm.hpp"
 #include "app/gui/gradient_panel.hpp"
 #include "test_support.hpp"
@@ -204,6 +205,8 @@ TEST_F(DialogTest, ALongReportScrollsAndCopiesBehindTheMessage) {
     EXPECT_TRUE(details->isVisible());
     EXPECT_TRUE(details->isReadOnly());
     EXPECT_TRUE(details->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(details->accessibleName().toStdString(), flow::layout::kReportName);
+    EXPECT_EQ(details->accessibleDescription().toStdString(), flow::layout::kReportDescription);
     EXPECT_EQ(details->toPlainText().count('\n'), 1 + 6 + 1 + 3000);  // counts, notices
     EXPECT_TRUE(details->toPlainText().contains(
         "asignaturas/dasignatura n.º 3000 'NADA2999': omitida: su materia no está en ASIGNOMT"));

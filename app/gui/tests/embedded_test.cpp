@@ -148,12 +148,16 @@ class XClient {
     return owner;
   }
 
-  // The viewable top-level window with this title, once it shows.
-  std::optional<xcb_window_t> waitForTopLevel(const std::string& title) {
+  // The viewable top-level window with this title (or with a title that ends
+  // so), once it shows.
+  std::optional<xcb_window_t> waitForTopLevel(const std::string& title, bool ending = false) {
     std::optional<xcb_window_t> found;
     waitFor([&] {
-      for (const xcb_window_t window : children(root_))
-        if (viewable(window) && managed(window) && this->title(window) == title) found = window;
+      for (const xcb_window_t window : children(root_)) {
+        if (!viewable(window) || !managed(window)) continue;
+        const std::string shown = this->title(window);
+        if (ending ? shown.ends_with(title) : shown == title) found = window;
+      }
       return found.has_value();
     });
     return found;
@@ -256,6 +260,7 @@ class XClient {
   xcb_window_t root_ = 0;
 };
 
+constexpr std::uint32_t kF1 = 0xFFBE;  // XK_F1
 constexpr std::uint32_t kReturn = 0xff0d;
 constexpr std::uint32_t kEscape = 0xff1b;
 
@@ -530,6 +535,25 @@ TEST_F(EmbeddedTest, HandleOfNoWindowIsReportedAndTheDialogOpensOnItsOwn) {
   x_->requestClose(*dialog);
   EXPECT_EQ(exitCode(), 0);
   EXPECT_FALSE(fs::exists(programDir_ / "Horvalen.ini"));
+}
+
+// F1 in the dialog started by hand opens the help beside it, the build's own
+// PLADUNA.chm, in xchm at the dialog's topic (context 3). The picture of the
+// screen is for a person to look at: it shows the page "El diálogo".
+TEST_F(EmbeddedTest, F1ShowsTheDialogsTopicInXchm) {
+  if (QStandardPaths::findExecutable("xchm").isEmpty()) GTEST_SKIP() << "xchm is not installed";
+  fs::copy_file(THP_HELP_FILE, programDir_ / "PLADUNA.chm");
+  start({});
+  const auto dialog = x_->waitForTopLevel("Exportar e importar datos entre Horvalen y PLADUNA");
+  ASSERT_TRUE(dialog) << "the dialog did not open";
+  x_->type(*dialog, "", {kF1});
+  const auto viewer = x_->waitForTopLevel(": Ayuda de TransHorvalPladuna", true);
+  ASSERT_TRUE(viewer) << "xchm did not show the help";
+  QThread::msleep(1500);  // its page is laid out after the window shows
+  screenshotOfScreen("xchm-dialog-topic.png");
+  x_->requestClose(*viewer);
+  x_->requestClose(*dialog);
+  EXPECT_EQ(exitCode(), 0);
 }
 
 }  // namespace

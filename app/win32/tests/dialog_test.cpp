@@ -174,9 +174,11 @@ class Dialog : public ::testing::Test {
   }
 
   // Types the document's full path into the file dialog's name box and opens it.
-  static void chooseInFileDialog(const Process& dialog, const fs::path& document) {
+  static void chooseInFileDialog(const Process& dialog, const fs::path& document,
+                                 const char* picture = nullptr) {
     HWND files = waitForWindow([&] { return topLevel(dialog.id(), L"#32770", L"Archivo XML"); });
     ASSERT_NE(files, nullptr) << "no file dialog \"Archivo XML\"";
+    if (picture != nullptr) screenshot(picture, screenRect(files));
     HWND name = nullptr;
     if (HWND box = descendant(files, kNameBox)) {
       const auto edits = descendants(box, L"Edit");
@@ -260,7 +262,7 @@ TEST_F(Dialog, ByHandExportsAndShowsTheReportOnRequest) {
   HWND form = waitForForm(*dialog);
   ASSERT_NE(form, nullptr);
   click(control(form, "BExportar"));
-  chooseInFileDialog(*dialog, document_);
+  chooseInFileDialog(*dialog, document_, "file-dialog");
   HWND box = waitForBox(*dialog);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(messageText(box), L"Proceso finalizado");
@@ -482,10 +484,10 @@ TEST_F(Embedded, AWrongHandleIsReportedAndTheDialogOpensByHand) {
 }
 
 // F1 opens the help file's topic for the dialog and "F1 Ayuda" its contents,
-// both in Windows' HTML Help viewer.
+// both in Windows' HTML Help viewer, on the help file of the build. (Which
+// page the viewer shows is not visible under Wine, which has no HTML engine
+// for its page pane: the help's own tests read the file's context table.)
 TEST_F(Dialog, F1AndTheHelpButtonOpenHtmlHelp) {
-  if (!fs::exists(THP_HELP_FILE))
-    GTEST_SKIP() << "No test help file: chmcmd (Debian fp-utils) was not found to build it";
   fs::copy_file(THP_HELP_FILE, program_.parent_path() / flow::kHelpFile);
   auto dialog = start();
   HWND form = waitForForm(*dialog);
@@ -498,6 +500,7 @@ TEST_F(Dialog, F1AndTheHelpButtonOpenHtmlHelp) {
       press(form, {VK_F1});
     HWND viewer = waitForWindow([&] { return topLevel(dialog->id(), L"HH Parent"); });
     ASSERT_NE(viewer, nullptr) << "no HTML Help viewer";
+    EXPECT_EQ(textOf(viewer), L"Ayuda de TransHorvalPladuna") << "the title of the real help";
     if (!byButton) screenshot("help", screenRect(viewer));
     PostMessageW(viewer, WM_CLOSE, 0, 0);
     EXPECT_TRUE(waitUntil([&] { return IsWindow(viewer) == FALSE; }));
@@ -537,6 +540,34 @@ TEST_F(Dialog, HelpWithoutItsFileOrWithoutHtmlHelpIsReported) {
     click(control(form, "BClose"));
     EXPECT_TRUE(dialog->waitForExit());
   }
+}
+
+// High contrast, as the view reads it under Wine (THP_HIGH_CONTRAST, since
+// Wine has no such setting), with a high-contrast scheme of system colours:
+// the panels are the system's button face, no gradient, and the version
+// label is not red. Wine reads the colours when the program starts.
+TEST_F(Dialog, InHighContrastThePanelsTakeTheSystemsColours) {
+  if (!runningUnderWine())
+    GTEST_SKIP() << "On Windows, switch high contrast on by hand (Alt+left Shift+Print Screen)";
+  const wchar_t* colours = L"Control Panel\\Colors";
+  const wchar_t black[] = L"0 0 0", white[] = L"255 255 255", yellow[] = L"255 255 0";
+  RegistrySetting face(colours, L"ButtonFace", REG_SZ, black, sizeof black);
+  RegistrySetting text(colours, L"ButtonText", REG_SZ, white, sizeof white);
+  RegistrySetting window(colours, L"Window", REG_SZ, black, sizeof black);
+  RegistrySetting windowText(colours, L"WindowText", REG_SZ, yellow, sizeof yellow);
+  auto dialog = start({}, {{L"THP_HIGH_CONTRAST", L"1"}});
+  HWND form = waitForForm(*dialog);
+  ASSERT_NE(form, nullptr);
+  const RECT area = screenRect(form);
+  screenshot("high-contrast", area);
+  // Inside the export panel, clear of its title and button: the button face.
+  const RECT panel = screenRect(control(form, "Draw3D2"));
+  HDC screen = GetDC(nullptr);
+  const COLORREF inside = GetPixel(screen, panel.left + 10, panel.top + 100);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(inside, RGB(0, 0, 0)) << "the system's button face, not the gradient";
+  click(control(form, "BClose"));
+  EXPECT_TRUE(dialog->waitForExit());
 }
 
 // On a screen of 144 DPI every length of the layout is half as long again:
