@@ -33,6 +33,10 @@ SHOWN_IN = {
     "app/flow/layout.hpp": "dialogo.html",
     "app/flow/run_report.cpp": "informe.html",  # the report's headings
     "Uso: transhorval": "transhorval.html",  # transhorval --help
+    "(si algo falla, envíe este archivo": "transhorval.html",
+    "app/cli/table_view.cpp": "transhorval.html",  # transhorval show
+    "app/flow/run_log.cpp": "registro.html",  # the run log's entries
+    "(a mano)": "registro.html",
     "Archivo XML": "exportar.html",  # the file dialog's title
     "Mostrar detalles": "informe.html",
     "Ocultar detalles": "informe.html",
@@ -44,6 +48,8 @@ SHOWN_IN = {
     "identificador de más de": "informe.html",
     "guarda solo '": "informe.html",
     "', y así volverá": "informe.html",
+    "identificador con caracteres que Windows-1252": "informe.html",
+    "guarda '": "informe.html",
     "sin registro:": "informe.html",
     "día de la semana fuera de 1 a 7": "informe.html",
     "escrita sin": "informe.html",
