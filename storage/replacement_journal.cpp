@@ -1,12 +1,15 @@
 #include "storage/replacement_journal.hpp"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "formats/error.hpp"
 #include "formats/text.hpp"
 #include "storage/platform.hpp"
+#include "storage/retry.hpp"
 #include "storage/staged_file.hpp"
 
 namespace thp::journal {
@@ -32,32 +35,46 @@ bool present(const fs::path& file) {
   return fs::exists(fs::symlink_status(file, error));
 }
 
-void removeQuietly(const fs::path& file) {
-  std::error_code ignored;
-  fs::remove(file, ignored);
-}
+void removeQuietly(const fs::path& file) { platform::removeFile(file); }
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 // Writes the journal whole under a temporary name and moves it into place, so
 // that it is either absent or complete.
 void writeJournal(const fs::path& directory, Direction direction,
                   const std::vector<Entry>& entries) {
+  std::string text = direction == Direction::Forward ? "forward\n" : "backward\n";
+  for (const auto& e : entries)
+    text += (e.hadPrevious ? "1\t" : "0\t") + e.staged.filename().string() + '\t' +
+            e.target.filename().string() + '\n';
   StagedFile file(directory / kJournalName);
   {
-    std::ofstream out(file.temporary(), std::ios::binary | std::ios::trunc);
-    out << (direction == Direction::Forward ? "forward" : "backward") << '\n';
-    for (const auto& e : entries)
-      out << (e.hadPrevious ? 1 : 0) << '\t' << e.staged.filename().string() << '\t'
-          << e.target.filename().string() << '\n';
-    out.flush();
-    if (!out)
+    std::unique_ptr<std::FILE, CloseFile> out(platform::openFile(file.temporary(), "wb"));
+    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
+        std::fclose(out.release()) != 0)
       throw Error("No se puede escribir en " + platform::displayPath(directory / kJournalName));
   }
   file.commit();
 }
 
+std::string readWhole(const fs::path& file) {
+  std::unique_ptr<std::FILE, CloseFile> in(platform::openFile(file, "rb"));
+  if (!in)
+    throw Error("No se puede leer " + platform::displayPath(file) + ": " + platform::openFailure());
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+    text.append(buffer, got);
+  if (std::ferror(in.get()))
+    throw Error("No se puede leer " + platform::displayPath(file));
+  return text;
+}
+
 std::vector<Entry> readJournal(const fs::path& journal, const fs::path& directory,
                                Direction& direction) {
-  std::ifstream in(journal, std::ios::binary);
+  std::istringstream in(readWhole(journal));
   const auto damaged = [&journal] {
     return Error("El diario " + platform::displayPath(journal) +
                  " está dañado; revise las tablas de ese directorio");
@@ -90,14 +107,22 @@ void rollForward(const std::vector<Entry>& entries) {
   for (const auto& e : entries) removeQuietly(e.aside());
 }
 
+// Puts every entry back that it can, so that as little as possible is left
+// for the next run; throws the first failure once all were tried.
 void rollBack(const std::vector<Entry>& entries) {
+  std::optional<Error> failure;
   for (const auto& e : entries) {
-    if (present(e.aside()))
-      platform::replaceFile(e.aside(), e.target);
-    else if (!e.hadPrevious && !present(e.staged))
-      removeQuietly(e.target);  // moved in, and there was nothing before it
-    removeQuietly(e.staged);
+    try {
+      if (present(e.aside()))
+        platform::replaceFile(e.aside(), e.target);
+      else if (!e.hadPrevious && !present(e.staged))
+        removeQuietly(e.target);  // moved in, and there was nothing before it
+      removeQuietly(e.staged);
+    } catch (const Error& error) {
+      if (!failure) failure = error;
+    }
   }
+  if (failure) throw *failure;
 }
 
 void finish(const fs::path& directory) {
@@ -109,6 +134,21 @@ void finish(const fs::path& directory) {
 // Moves a target out of the way of its new version; a failure names the
 // target, not the name it was to have meanwhile.
 void moveAside(const Entry& e) { platform::replaceFile(e.target, e.aside(), e.target); }
+
+// Throws the error being handled again, saying that the tables are not whole
+// until the next run has put them back.
+[[noreturn]] void throwNotYetWhole(const fs::path& directory) {
+  try {
+    throw;
+  } catch (const Error& failure) {
+    const std::string said = failure.what();
+    throw Error(said + (said.ends_with('.') ? " " : ". ") + "Las tablas de " +
+                    platform::displayPath(directory) +
+                    " aún no están completas: la próxima ejecución de TransHorvalPladuna "
+                    "terminará de dejarlas como estaban.",
+                failure.code());
+  }
+}
 
 }  // namespace
 
@@ -127,14 +167,18 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
       platform::replaceFile(e.staged, e.target);
     }
   } catch (...) {
-    // Undo; should this be killed too, the journal says to go on undoing.
+    // Undo, waiting out holds far longer: tables left mixed are worse than a
+    // wait. Should this be killed too, the journal says to go on undoing.
+    const platform::ScopedHoldBudget longer(platform::undoBudget());
+    bool undone = true;
     try {
       writeJournal(directory, Direction::Backward, entries);
       rollBack(entries);
       finish(directory);
     } catch (const Error&) {
-      // The journal stays and the next run completes the undoing.
+      undone = false;  // the journal stays, and the next run completes the undoing
     }
+    if (!undone) throwNotYetWhole(directory);
     throw;
   }
   platform::syncDirectory(directory);
@@ -145,6 +189,8 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
 void recover(const fs::path& directory, const std::vector<std::string>& fileNames) {
   const fs::path journal = directory / kJournalName;
   if (present(journal)) {
+    // What a run left half done is finished as patiently as an undo.
+    const platform::ScopedHoldBudget longer(platform::undoBudget());
     Direction direction = Direction::Forward;
     const auto entries = readJournal(journal, directory, direction);
     if (direction == Direction::Forward)
