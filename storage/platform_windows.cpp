@@ -50,19 +50,35 @@ LONG lastNtStatus() {
   return function != nullptr ? function() : 0;
 }
 
-// Whether a call failed because another program holds the file for now: it
-// has it open without sharing, has locked a range of it, or has it open while
-// its deletion is pending. Read right after the failed call.
-bool heldByAnother(DWORD code) {
-  constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);
-  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
-  return code == ERROR_ACCESS_DENIED && lastNtStatus() == kDeletePending;
+// Whether a file exists as a plain file that may be written: access to it
+// denied is then another program's doing, not the file's own protection.
+bool plainWritableFile(const std::filesystem::path& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
-// Makes a Win32 call (which says whether it succeeded) until it succeeds or
-// fails for another reason than a hold, or the hold budget has passed: the
-// error code of its last failure, or ERROR_SUCCESS.
-DWORD callWaitingOutHolds(const std::function<bool()>& call) {
+// Whether a call failed because another program holds a file for now: it has
+// it open without sharing, has locked a range of it, or has it open while its
+// deletion is pending. A move or delete of a file another program has open
+// (one pending deletion too) is "access denied" as well, on Windows as under
+// Wine: for those, the moved or deleted `files`, denied access to a plain
+// writable file counts as a hold. Read right after the failed call.
+bool heldByAnother(DWORD code, std::initializer_list<const std::filesystem::path*> files) {
+  constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  if (lastNtStatus() == kDeletePending) return true;
+  for (const auto* file : files)
+    if (plainWritableFile(*file)) return true;
+  return false;
+}
+
+// Makes a Win32 call on `files` (which says whether it succeeded) until it
+// succeeds or fails for another reason than a hold, or the hold budget has
+// passed: the error code of its last failure, or ERROR_SUCCESS.
+DWORD callWaitingOutHolds(std::initializer_list<const std::filesystem::path*> files,
+                          const std::function<bool()>& call) {
   DWORD code = ERROR_SUCCESS;
   retryWhileHeld([&] {
     if (call()) {
@@ -70,7 +86,7 @@ DWORD callWaitingOutHolds(const std::function<bool()>& call) {
       return Attempt::Done;
     }
     code = GetLastError();
-    return heldByAnother(code) ? Attempt::Held : Attempt::Done;
+    return heldByAnother(code, files) ? Attempt::Held : Attempt::Done;
   });
   return code;
 }
@@ -91,7 +107,7 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    if (heldByAnother(code)) return std::nullopt;
+    if (heldByAnother(code, {})) return std::nullopt;
     throw Error("No se puede abrir " + displayPath(file) + ": " + reason(code));
   }
   OVERLAPPED range{};
@@ -178,7 +194,7 @@ void FileLock::release() noexcept {
 
 void syncFile(const std::filesystem::path& file) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const DWORD code = callWaitingOutHolds([&] {
+  const DWORD code = callWaitingOutHolds({}, [&] {
     handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
@@ -208,7 +224,7 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
       throw Error(failure + reason());
     }
   }
-  const DWORD code = callWaitingOutHolds([&] {
+  const DWORD code = callWaitingOutHolds({&target}, [&] {
     return MoveFileExW(source.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   });
@@ -217,7 +233,8 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 
 bool removeFile(const std::filesystem::path& file) noexcept {
   try {
-    const DWORD code = callWaitingOutHolds([&] { return DeleteFileW(file.c_str()) != 0; });
+    const DWORD code =
+        callWaitingOutHolds({&file}, [&] { return DeleteFileW(file.c_str()) != 0; });
     return code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
   } catch (...) {
     return false;
@@ -263,7 +280,7 @@ std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
       writes ? (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE)
              : (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const DWORD code = callWaitingOutHolds([&] {
+  const DWORD code = callWaitingOutHolds({}, [&] {
     handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          writes ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;

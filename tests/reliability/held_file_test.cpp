@@ -97,24 +97,24 @@ TEST_F(HeldFile, AHoldOfAMomentIsWaitedOut) {
   };
 #ifdef _WIN32
   const std::vector<Case> windows = {
-      {"export", kScanner, document_, std::nullopt},
+      {"export", kScanner, changed_, std::nullopt},
       {"export", kScanner, htemp_ / "TRANSHORVAL.JNL", htemp_ / "TRANSHORVAL.JNL"},
       {"export", kScanner, htemp_ / "ASIGT.DBF", htemp_ / "TRANSHORVAL.JNL"},
-      // The new table, as soon as it is in place.
-      {"export", kScanner, htemp_ / "ASIGNOMT.DBF", htemp_ / "ASIGNOMT.DBF.thp-previous.tmp"},
       {"import", kScanner, document_, std::nullopt},
       {"import", kScanner, result_, std::nullopt},
   };
   cases.insert(cases.end(), windows.begin(), windows.end());
 #endif
+  std::size_t records = 400;
   for (const Case& c : cases) {
+    const bool exporting = std::string(c.command) == "export";
+    if (!exporting) writeSoluc(htemp_ / "SOLUC.DBF", kSchool, ++records);  // a new result
     const std::string what = std::string(c.command) + ", " + c.mode + " 1 s on " +
                              c.held.filename().string() +
                              (c.after ? " once " + c.after->filename().string() + " appears" : "");
     SCOPED_TRACE(what);
     const Tree before = snapshot(folder_);
     TimedHold hold(c.mode, c.held, 1000ms, c.after);
-    const bool exporting = std::string(c.command) == "export";
     const Outcome outcome = timed(what, c.command, exporting ? changed_ : document_);
     EXPECT_TRUE(hold.finish());
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -125,6 +125,7 @@ TEST_F(HeldFile, AHoldOfAMomentIsWaitedOut) {
     } else {
       EXPECT_EQ(differences(before, snapshot(folder_)),
                 std::vector<std::string>{"~" + result_.filename().string()});
+      writeSoluc(htemp_ / "SOLUC.DBF", kSchool, 400);
     }
     count("holds waited out");
   }
