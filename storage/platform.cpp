@@ -26,24 +26,40 @@ std::optional<std::string> errorWords(int errnum) {
   // glibc's own Spanish texts, for the errors a run meets: the same whatever
   // locales (and LANGUAGE) the machine has.
   switch (errnum) {
-    case EROFS: return "Sistema de ficheros de sólo lectura";
-    case ENOSPC: return "No queda espacio en el dispositivo";
+    case EROFS:
+      return "Sistema de ficheros de sólo lectura";
+    case ENOSPC:
+      return "No queda espacio en el dispositivo";
 #ifdef EDQUOT
-    case EDQUOT: return "Se ha excedido la cuota de disco";
+    case EDQUOT:
+      return "Se ha excedido la cuota de disco";
 #endif
-    case EFBIG: return "Fichero demasiado grande";
-    case EACCES: return "Permiso denegado";
-    case EPERM: return "Operación no permitida";
-    case ENOENT: return "No existe el fichero o el directorio";
-    case EIO: return "Error de entrada/salida";
-    case ENOTDIR: return "No es un directorio";
-    case EISDIR: return "Es un directorio";
-    case EBUSY: return "Dispositivo o recurso ocupado";
-    case ENAMETOOLONG: return "Nombre de fichero demasiado largo";
-    case EMFILE: return "Demasiados ficheros abiertos";
-    case EEXIST: return "El fichero ya existe";
-    case EXDEV: return "Enlace cruzado entre dispositivos no permitido";
-    default: return std::nullopt;
+    case EFBIG:
+      return "Fichero demasiado grande";
+    case EACCES:
+      return "Permiso denegado";
+    case EPERM:
+      return "Operación no permitida";
+    case ENOENT:
+      return "No existe el fichero o el directorio";
+    case EIO:
+      return "Error de entrada/salida";
+    case ENOTDIR:
+      return "No es un directorio";
+    case EISDIR:
+      return "Es un directorio";
+    case EBUSY:
+      return "Dispositivo o recurso ocupado";
+    case ENAMETOOLONG:
+      return "Nombre de fichero demasiado largo";
+    case EMFILE:
+      return "Demasiados ficheros abiertos";
+    case EEXIST:
+      return "El fichero ya existe";
+    case EXDEV:
+      return "Enlace cruzado entre dispositivos no permitido";
+    default:
+      return std::nullopt;
   }
 }
 

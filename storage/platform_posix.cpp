@@ -147,8 +147,8 @@ std::string errorText(int errnum) {
   // machine has a Spanish locale.
   static const locale_t spanish = [] {
     for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es_ES"})
-      if (const locale_t found = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, name,
-                                           static_cast<locale_t>(nullptr)))
+      if (const locale_t found =
+              newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
         return found;
     return static_cast<locale_t>(nullptr);
   }();

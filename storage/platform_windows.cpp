@@ -126,8 +126,8 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
 std::wstring directoryLockName(const std::filesystem::path& directory) {
   const std::wstring path = usablePath(directory).wstring();
   std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
-  const DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                      nullptr);
+  const DWORD size =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (size == 0 || size >= full.size())
     throw Error("No se puede abrir " + displayPath(directory) + ": " + reason());
   full.resize(size);
@@ -233,8 +233,7 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 
 bool removeFile(const std::filesystem::path& file) noexcept {
   try {
-    const DWORD code =
-        callWaitingOutHolds({&file}, [&] { return DeleteFileW(file.c_str()) != 0; });
+    const DWORD code = callWaitingOutHolds({&file}, [&] { return DeleteFileW(file.c_str()) != 0; });
     return code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
   } catch (...) {
     return false;
@@ -276,9 +275,8 @@ std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
     lastOpenError = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
-  const DWORD access =
-      writes ? (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE)
-             : (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
+  const DWORD access = writes ? (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE)
+                              : (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
   HANDLE handle = INVALID_HANDLE_VALUE;
   const DWORD code = callWaitingOutHolds({}, [&] {
     handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -67,8 +67,7 @@ std::string readWhole(const fs::path& file) {
   char buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
     text.append(buffer, got);
-  if (std::ferror(in.get()))
-    throw Error("No se puede leer " + platform::displayPath(file));
+  if (std::ferror(in.get())) throw Error("No se puede leer " + platform::displayPath(file));
   return text;
 }
 

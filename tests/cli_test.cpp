@@ -277,7 +277,7 @@ TEST_F(CliTest, SampleExportsAndImportsInASpanishLocale) {
 TEST_F(CliTest, PathsAsWindowsWritesThemAndLongPaths) {
   struct Case {
     std::string name;
-    fs::path folder;    // holds the document and HTEMP
+    fs::path folder;     // holds the document and HTEMP
     std::string prefix;  // put before each absolute path given to the tool
     bool throughEnvironment;
   };

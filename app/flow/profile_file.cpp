@@ -167,7 +167,8 @@ void writeInteger(const std::filesystem::path& file, std::string_view section, s
   const auto write = [&](const std::filesystem::path& to) {
     auto out = open(to, "wb");
     if (!out) return false;
-    const bool written = std::fwrite(updated.data(), 1, updated.size(), out.get()) == updated.size();
+    const bool written =
+        std::fwrite(updated.data(), 1, updated.size(), out.get()) == updated.size();
     return std::fclose(out.release()) == 0 && written;
   };
 

@@ -49,8 +49,6 @@ std::size_t InputFile::readBlock(char* buffer, std::size_t length) {
   return got;
 }
 
-void InputFile::fail() {
-  error_ = error_text::cannotRead(file_, platform::errorText(errno));
-}
+void InputFile::fail() { error_ = error_text::cannotRead(file_, platform::errorText(errno)); }
 
 }  // namespace thp::xml

@@ -147,8 +147,7 @@ TEST_F(HeldFile, AHoldFarLongerThanTheWaitStopsTheRunWithinSecondsAndChangesNoth
   cases.push_back({"export", "r/read", "ASIGT.DBF", "No se puede reemplazar "});
 #endif
   for (const Case& c : cases) {
-    const std::string what =
-        std::string(c.command) + ", " + c.mode + " 60 s on " + c.table;
+    const std::string what = std::string(c.command) + ", " + c.mode + " 60 s on " + c.table;
     SCOPED_TRACE(what);
     const Tree before = snapshot(folder_);
     TimedHold hold(c.mode, htemp_ / c.table, 60s);
@@ -179,9 +178,10 @@ TEST_F(HeldFile, HoldsDuringTheReplacementOrItsUndoNeverLeaveAMixedSet) {
     SCOPED_TRACE("the old ASIGT and the new ASIGNOMT, 1.5 s each");
     TimedHold oldTable(kScanner, htemp_ / "ASIGT.DBF", 1500ms, journal);
     TimedHold newTable(kScanner, htemp_ / "ASIGNOMT.DBF", 1500ms, asignomtAside);
-    const Outcome outcome = timed("export, rw/none 1.5 s on the old ASIGT once the journal "
-                                  "appears and on the new ASIGNOMT once the old one is aside",
-                                  "export", changed_);
+    const Outcome outcome = timed(
+        "export, rw/none 1.5 s on the old ASIGT once the journal "
+        "appears and on the new ASIGNOMT once the old one is aside",
+        "export", changed_);
     EXPECT_TRUE(oldTable.finish());
     EXPECT_TRUE(newTable.finish());
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -193,9 +193,10 @@ TEST_F(HeldFile, HoldsDuringTheReplacementOrItsUndoNeverLeaveAMixedSet) {
     const Tree before = snapshot(folder_);
     TimedHold stuck("r/read", htemp_ / "ASIGT.DBF", 60s);
     TimedHold newTable(kScanner, htemp_ / "ASIGNOMT.DBF", 6000ms, asignomtAside);
-    const Outcome outcome = timed("export, ASIGT held r/read 60 s, the new ASIGNOMT held "
-                                  "rw/none 6 s once the old one is aside",
-                                  "export", changed_);
+    const Outcome outcome = timed(
+        "export, ASIGT held r/read 60 s, the new ASIGNOMT held "
+        "rw/none 6 s once the old one is aside",
+        "export", changed_);
     EXPECT_TRUE(newTable.finish());
     stuck.finish();
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
@@ -212,9 +213,10 @@ TEST_F(HeldFile, HoldsDuringTheReplacementOrItsUndoNeverLeaveAMixedSet) {
     shortWait.holdWaitMs = "200";  // and 2 s for the undo
     TimedHold stuck("r/read", htemp_ / "ASIGT.DBF", 60s);
     TimedHold newTable(kScanner, htemp_ / "ASIGNOMT.DBF", 8000ms, asignomtAside);
-    const Outcome outcome = timed("export with a wait of 0.2 s, ASIGT held r/read, the new "
-                                  "ASIGNOMT held rw/none 8 s once the old one is aside",
-                                  "export", changed_, shortWait);
+    const Outcome outcome = timed(
+        "export with a wait of 0.2 s, ASIGT held r/read, the new "
+        "ASIGNOMT held rw/none 8 s once the old one is aside",
+        "export", changed_, shortWait);
     EXPECT_TRUE(newTable.finish());
     stuck.finish();
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
@@ -241,8 +243,7 @@ TEST_F(HeldFile, AFileWhoseDeletionIsPendingIsWaitedOut) {
   GTEST_SKIP() << "POSIX removes a file's name at once";
 #else
   TimedHold hold("r/read-write-delete", htemp_ / "PROFT.DBF", 1500ms);
-  ASSERT_EQ(timed("export, PROFT held r/read-write-delete 1.5 s", "export", changed_).exitCode,
-            0);
+  ASSERT_EQ(timed("export, PROFT held r/read-write-delete 1.5 s", "export", changed_).exitCode, 0);
   const Outcome outcome =
       timed("export right after, the old PROFT pending deletion", "export", document_);
   EXPECT_TRUE(hold.finish());

@@ -65,9 +65,11 @@ void waitForTheEndOfInput() {
   }
 }
 
+// Whether standard input, a pipe, has closed; other inputs never close.
 bool inputClosed() {
   DWORD available = 0;
-  return !PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr);
+  return !PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available, nullptr) &&
+         GetLastError() == ERROR_BROKEN_PIPE;
 }
 
 bool appeared(const std::filesystem::path& file) {
@@ -122,7 +124,7 @@ std::variant<HANDLE, DWORD> lockRecords(const std::filesystem::path& file) {
 
 // Takes the hold of a Windows program's modes: the error code when it cannot.
 std::variant<Hold, std::string> holdAsAProgram(const std::filesystem::path& file,
-                                                              const std::string& mode) {
+                                               const std::string& mode) {
   const auto opened = mode == "record" ? lockRecords(file) : openShared(file, mode);
   if (std::holds_alternative<DWORD>(opened))
     return "error " + std::to_string(std::get<DWORD>(opened));
@@ -162,7 +164,7 @@ class Hold {
 };
 
 std::variant<Hold, std::string> holdAsAProgram(const std::filesystem::path& file,
-                                                              const std::string& mode) {
+                                               const std::string& mode) {
   if (mode != "record") return "unknown mode " + mode;
   const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return "cannot open";
@@ -216,8 +218,7 @@ int holdForAWhile(const std::string& mode, const std::filesystem::path& path,
         std::this_thread::sleep_for(1ms);
       break;
     }
-    if (std::chrono::steady_clock::now() > deadline)
-      return failed(std::get<std::string>(taken));
+    if (std::chrono::steady_clock::now() > deadline) return failed(std::get<std::string>(taken));
     std::this_thread::sleep_for(1ms);
   }
   say("released");
@@ -237,8 +238,7 @@ int main(int argc, char** argv) {
       return holdForAWhile(mode, path, std::chrono::milliseconds(std::stol(argv[3])), after);
     }
     auto taken = take(mode, path);
-    if (std::holds_alternative<std::string>(taken))
-      return failed(std::get<std::string>(taken));
+    if (std::holds_alternative<std::string>(taken)) return failed(std::get<std::string>(taken));
     say("held");
     waitForTheEndOfInput();
   } catch (const std::exception& error) {
