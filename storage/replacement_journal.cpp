@@ -130,6 +130,20 @@ void finish(const fs::path& directory) {
   platform::syncDirectory(directory);
 }
 
+// Makes sure that no file has the name a target is to be set aside under, so
+// that putting a failed replacement back never takes an earlier run's old
+// table for this run's. On Windows a deleted file that another program still
+// has open keeps its name until it is closed: that is waited out.
+void clearAside(const Entry& e) {
+  const bool cleared = platform::retryWhileHeld([&] {
+    platform::removeFile(e.aside());
+    return present(e.aside()) ? platform::Attempt::Held : platform::Attempt::Done;
+  });
+  if (!cleared)
+    throw Error("No se puede reemplazar " + platform::displayPath(e.target) +
+                ": otro programa tiene abierta todavía una versión anterior de la tabla");
+}
+
 // Moves a target out of the way of its new version; a failure names the
 // target, not the name it was to have meanwhile.
 void moveAside(const Entry& e) { platform::replaceFile(e.target, e.aside(), e.target); }
@@ -158,6 +172,7 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
     entries.push_back({fs::is_regular_file(r.target, error), r.staged, r.target});
     platform::syncFile(r.staged);
   }
+  for (const auto& e : entries) clearAside(e);
   writeJournal(directory, Direction::Forward, entries);
 
   try {

@@ -237,19 +237,39 @@ TEST_F(HeldFile, HoldsDuringTheReplacementOrItsUndoNeverLeaveAMixedSet) {
 
 // On Windows a file deleted while another program has it open (sharing its
 // deletion) keeps its name until that program closes it: the old table set
-// aside by one run, and met by the next right after.
+// aside by one run, and met by the next right after, which must never take
+// it for one it set aside itself.
 TEST_F(HeldFile, AFileWhoseDeletionIsPendingIsWaitedOut) {
 #ifndef _WIN32
   GTEST_SKIP() << "POSIX removes a file's name at once";
 #else
-  TimedHold hold("r/read-write-delete", htemp_ / "PROFT.DBF", 1500ms);
-  ASSERT_EQ(timed("export, PROFT held r/read-write-delete 1.5 s", "export", changed_).exitCode, 0);
-  const Outcome outcome =
-      timed("export right after, the old PROFT pending deletion", "export", document_);
-  EXPECT_TRUE(hold.finish());
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(snapshot(htemp_), oldSet_);
-  EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  {
+    TimedHold hold("r/read-write-delete", htemp_ / "PROFT.DBF", 1500ms);
+    ASSERT_EQ(timed("export, PROFT held r/read-write-delete 1.5 s", "export", changed_).exitCode,
+              0);
+    const Outcome outcome =
+        timed("export right after, the old PROFT pending deletion", "export", document_);
+    EXPECT_TRUE(hold.finish());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(snapshot(htemp_), oldSet_);
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  }
+  {
+    // Held far longer: the next run stops before it touches a table, and the
+    // lingering old table is never taken for one it set aside itself.
+    TimedHold hold("r/read-write-delete", htemp_ / "PROFT.DBF", 60s);
+    ASSERT_EQ(timed("export, PROFT held r/read-write-delete 60 s", "export", changed_).exitCode, 0);
+    const Outcome outcome =
+        timed("export right after, the old PROFT pending deletion for 60 s", "export", document_);
+    hold.finish();
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("No se puede reemplazar " + (htemp_ / "PROFT.DBF").string() +
+                               ": otro programa tiene abierta todavía una versión anterior"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(snapshot(htemp_), newSet_);
+    EXPECT_EQ(leftovers(folder_), std::vector<std::string>{});
+  }
 #endif
 }
 

@@ -124,7 +124,8 @@ TEST(ProfileFile, AFileHeldForAMomentIsWaitedOut) {
   });
   EXPECT_NO_THROW(writeInteger(file, "Transformadores", "Transformado", 1));
   scanner.join();
-  EXPECT_EQ(readFile(file), "[General]\r\nDir=C:\\HTEMP\r\n[Transformadores]\r\nTransformado=1\r\n");
+  EXPECT_EQ(readFile(file),
+            "[General]\r\nDir=C:\\HTEMP\r\n[Transformadores]\r\nTransformado=1\r\n");
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"Horvalen.ini"});
 #endif
 }
