@@ -26,12 +26,14 @@ mkdir -p "$package/$name/ejemplos"
 # libwinpthread) nor of libxml2 may be left to install beside them.
 system_dlls='^(kernel32|user32|gdi32|comctl32|comdlg32|msimg32|shell32|advapi32|ws2_32|msvcrt|bcrypt|ole32|oleaut32)\.dll$'
 for exe in "$package/$name"/*.exe; do
-  # What ships is what the tests ran: 32-bit programs.
-  if ! "$tools-objdump" -f "$exe" | grep -q 'file format pei-i386'; then
-    echo "$(basename "$exe") no es un programa de 32 bits" >&2
+  # What ships is what the tests ran: 32-bit programs, that may use 4 GB on
+  # 64-bit Windows.
+  headers=$("$tools-objdump" -f -p "$exe")
+  if ! grep -q 'file format pei-i386' <<<"$headers" || ! grep -q 'large address aware' <<<"$headers"; then
+    echo "$(basename "$exe") no es un programa de 32 bits con --large-address-aware" >&2
     exit 1
   fi
-  others=$("$tools-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+  others=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" |
     tr 'A-Z' 'a-z' | grep -Ev "$system_dlls" || true)
   if [ -n "$others" ]; then
     echo "$(basename "$exe") necesita DLL que Windows no trae: $others" >&2
