@@ -169,6 +169,26 @@ TEST_F(HeldFile, AHoldFarLongerThanTheWaitStopsTheRunWithinSecondsAndChangesNoth
   }
 }
 
+// Another run of the tool in the directory is no passing hold: it is refused
+// at once, however long the tool would wait out a file.
+TEST_F(HeldFile, AnotherRunIsRefusedAtOnce) {
+  RunOptions longWait;
+  longWait.holdWaitMs = "30000";
+  const Tree before = snapshot(folder_);
+  const FileHolder otherRun("directory", htemp_);
+  for (const char* command : {"export", "import"}) {
+    SCOPED_TRACE(command);
+    const Outcome outcome = timed(std::string(command) + " while another run holds the directory",
+                                  command, document_, longWait);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("Otra ejecución de TransHorvalPladuna está trabajando en"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_LT(lastRun_, 10s);
+  }
+  EXPECT_EQ(differences(before, snapshot(folder_)), std::vector<std::string>{});
+}
+
 // The replacement moves each old table aside and its new version into
 // place: a file held meanwhile, or while a failed replacement is put back,
 // is waited out, and the tables are the new set or the old one, never both.
