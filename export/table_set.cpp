@@ -34,10 +34,8 @@ std::vector<std::filesystem::path> otherSpellings(const std::filesystem::path& d
 
 void removeAllSpellings(const std::filesystem::path& directory, const std::string& name) {
   const std::filesystem::path exact = directory / name;
-  std::error_code ignored;
-  for (const auto& other : otherSpellings(directory, name, exact))
-    std::filesystem::remove(other, ignored);
-  std::filesystem::remove(exact, ignored);
+  for (const auto& other : otherSpellings(directory, name, exact)) platform::removeFile(other);
+  platform::removeFile(exact);
 }
 
 }  // namespace
@@ -75,7 +73,7 @@ void TableSet::commit() {
     const auto& name = layoutOf(static_cast<TableId>(t)).fileName();
     const auto current = findIgnoringCase(directory_, name);
     if (!current) continue;
-    auto lock = platform::FileLock::tryAcquire(*current);
+    auto lock = platform::FileLock::acquire(*current);
     if (!lock)
       throw Error("La tabla " + platform::displayPath(*current) + " está en uso por otro programa");
     locks.push_back(std::move(*lock));
@@ -93,9 +91,8 @@ void TableSet::commit() {
 
   for (std::size_t t = 0; t < kTableCount; ++t) {
     const auto& name = layoutOf(static_cast<TableId>(t)).fileName();
-    std::error_code ignored;
     for (const auto& other : otherSpellings(directory_, name, staged_[t]->target()))
-      std::filesystem::remove(other, ignored);
+      platform::removeFile(other);
   }
   for (std::size_t t = 0; t < kTableCount; ++t) {
     const auto id = static_cast<TableId>(t);

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds libxml2 as a static library for Windows x64 (mingw-w64) from Debian's
-# own source package, once per build tree: scripts/build-libxml2-mingw.sh
+# Builds libxml2 as a static library for 32-bit Windows (mingw-w64 i686) from
+# Debian's own source package, once per build tree: scripts/build-libxml2-mingw.sh
 # BUILD_DIR installs it into BUILD_DIR/libxml2 and does nothing when it is
-# already there. The source comes through apt with a source list of its own
+# already there for that host. The source comes through apt with a source list of its own
 # inside BUILD_DIR, so the machine's package lists are never touched.
 set -euo pipefail
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 base="$build/libxml2"
 prefix="$base/install"
-host=x86_64-w64-mingw32
-if [ -f "$prefix/lib/libxml2.a" ]; then
+host=i686-w64-mingw32
+if [ -f "$prefix/lib/libxml2.a" ] && [ "$(cat "$prefix/host" 2>/dev/null)" = "$host" ]; then
   exit 0
 fi
 
@@ -51,5 +51,6 @@ cd "$base/build"
 make -j "${THP_JOBS:-2}" libxml2.la >"$base/make.log" 2>&1 || { tail -n 40 "$base/make.log"; exit 1; }
 make install-libLTLIBRARIES install-pkgconfigDATA >>"$base/make.log" 2>&1
 make -C include install >>"$base/make.log" 2>&1 || { tail -n 40 "$base/make.log"; exit 1; }
+echo "$host" >"$prefix/host"
 rm -rf "$base/build" "$base/apt/archives" "$source_dir"
 echo "libxml2 para Windows en $prefix ($(( $(date +%s) - started )) s)"

@@ -11,7 +11,7 @@ packages=(
   libxml2-dev libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   libxml2-utils python3 python3-dbfread
   fp-compiler fp-units-db fp-units-fcl
-  locales
+  locales libc-l10n
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
   libxcb1-dev libxcb-xtest0-dev xvfb xchm
   fp-utils libchm-bin

@@ -49,11 +49,13 @@ start)
   fi
   read -r display pid <"$state"
   export DISPLAY="$display"
-  if [ ! -f "$prefix/.thp-display-ready" ]; then
+  # A prefix made before Wine's 32-bit part was installed is made again.
+  if [ "$(cat "$prefix/.thp-display-ready" 2>/dev/null)" != wine32 ]; then
+    find "$prefix" -mindepth 1 -delete 2>/dev/null || true
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
     cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-    touch "$prefix/.thp-display-ready"
+    echo wine32 >"$prefix/.thp-display-ready"
   fi
   # The settings, again at every start: a test killed half-way may have left
   # its own (another DPI, HTML Help disabled).

@@ -19,10 +19,13 @@ wine=/usr/lib/wine/wine64
 mkdir -p "$prefix"
 (
   flock 9
-  if [ ! -f "$prefix/.thp-ready" ]; then
+  # A prefix made before Wine's 32-bit part was installed cannot run the
+  # 32-bit programs: it is made again.
+  if [ "$(cat "$prefix/.thp-ready" 2>/dev/null)" != wine32 ]; then
+    find "$prefix" -mindepth 1 -delete 2>/dev/null || true
     wineboot -i </dev/null >/dev/null 2>&1 9>&-
     wineserver -w 9>&-
-    touch "$prefix/.thp-ready"
+    echo wine32 >"$prefix/.thp-ready"
   fi
   # Starts the prefix's server unless it runs (it stops a minute after its last
   # program), and with it Wine's own background programs: started by a test

@@ -16,7 +16,18 @@
 namespace thp::platform {
 namespace {
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() { return errorText(errno); }
+
+// Whether another process holds a record lock (fcntl) anywhere in the file:
+// a Windows program under Wine that locks a range of it, for one.
+bool recordLockedByOther(int fd) {
+  struct flock query {};
+  query.l_type = F_WRLCK;
+  query.l_whence = SEEK_SET;
+  query.l_start = 0;
+  query.l_len = 0;  // to the end, and beyond
+  return ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+}
 
 // Opens a file or directory and takes an exclusive flock on it without
 // waiting: the descriptor, or -1 when another holder has it.
@@ -33,11 +44,17 @@ int lockExclusively(const std::filesystem::path& path, int flags) {
   return fd;
 }
 
+thread_local int lastOpenError = 0;
+
 }  // namespace
 
 std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) {
   const int fd = lockExclusively(file, O_RDONLY);
   if (fd < 0) return std::nullopt;
+  if (recordLockedByOther(fd)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   FileLock lock;
   lock.fd_ = fd;
   return lock;
@@ -95,6 +112,10 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
                 reason());
 }
 
+bool removeFile(const std::filesystem::path& file) noexcept {
+  return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+}
+
 std::string localDateTimeNow() {
   // The user's LC_TIME formats, through a locale object of its own so the
   // program's global locale stays as it is.
@@ -113,8 +134,29 @@ std::string localDateTimeNow() {
 }
 
 std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
-  return std::fopen(file.c_str(), mode);
+  std::FILE* stream = std::fopen(file.c_str(), mode);
+  if (stream == nullptr) lastOpenError = errno;
+  return stream;
 }
+
+std::string openFailure() { return errorText(lastOpenError); }
+
+std::string errorText(int errnum) {
+  if (auto words = errorWords(errnum)) return *words;
+  // Any other error in glibc's Spanish (Debian's libc-l10n), where the
+  // machine has a Spanish locale.
+  static const locale_t spanish = [] {
+    for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es_ES"})
+      if (const locale_t found =
+              newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
+        return found;
+    return static_cast<locale_t>(nullptr);
+  }();
+  if (spanish != static_cast<locale_t>(nullptr)) return strerror_l(errnum, spanish);
+  return std::strerror(errnum);
+}
+
+std::filesystem::path usablePath(const std::filesystem::path& path) { return path; }
 
 std::optional<std::filesystem::path> environmentPath(const char* name) {
   const char* value = std::getenv(name);

@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -8,6 +13,7 @@
 
 #include "formats/error.hpp"
 #include "storage/platform.hpp"
+#include "storage/retry.hpp"
 
 namespace thp::platform {
 namespace {
@@ -35,6 +41,58 @@ std::string reason(DWORD code = GetLastError()) {
   return utf8FromWide(text);
 }
 
+// The NT status behind the last error of this thread: what tells a file whose
+// deletion is pending from one the user may not open, both "access denied".
+LONG lastNtStatus() {
+  using Function = LONG(WINAPI*)();
+  static const auto function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+  return function != nullptr ? function() : 0;
+}
+
+// Whether a file exists as a plain file that may be written: access to it
+// denied is then another program's doing, not the file's own protection.
+bool plainWritableFile(const std::filesystem::path& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+// Whether a call failed because another program holds a file for now: it has
+// it open without sharing, has locked a range of it, or has it open while its
+// deletion is pending. A move or delete of a file another program has open
+// (one pending deletion too) is "access denied" as well, on Windows as under
+// Wine: for those, the moved or deleted `files`, denied access to a plain
+// writable file counts as a hold. Read right after the failed call.
+bool heldByAnother(DWORD code, std::initializer_list<const std::filesystem::path*> files) {
+  constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  if (lastNtStatus() == kDeletePending) return true;
+  for (const auto* file : files)
+    if (plainWritableFile(*file)) return true;
+  return false;
+}
+
+// Makes a Win32 call on `files` (which says whether it succeeded) until it
+// succeeds or fails for another reason than a hold, or the hold budget has
+// passed: the error code of its last failure, or ERROR_SUCCESS.
+DWORD callWaitingOutHolds(std::initializer_list<const std::filesystem::path*> files,
+                          const std::function<bool()>& call) {
+  DWORD code = ERROR_SUCCESS;
+  retryWhileHeld([&] {
+    if (call()) {
+      code = ERROR_SUCCESS;
+      return Attempt::Done;
+    }
+    code = GetLastError();
+    return heldByAnother(code, files) ? Attempt::Held : Attempt::Done;
+  });
+  return code;
+}
+
+thread_local DWORD lastOpenError = ERROR_SUCCESS;
+
 // A byte range no file reaches: locking it excludes other lockers without
 // keeping anyone from reading the file's content.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
@@ -48,8 +106,9 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
   HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) return std::nullopt;
-    throw Error("No se puede abrir " + displayPath(file) + ": " + reason());
+    const DWORD code = GetLastError();
+    if (heldByAnother(code, {})) return std::nullopt;
+    throw Error("No se puede abrir " + displayPath(file) + ": " + reason(code));
   }
   OVERLAPPED range{};
   range.OffsetHigh = kLockOffsetHigh;
@@ -64,15 +123,31 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
   return lock;
 }
 
+std::wstring directoryLockName(const std::filesystem::path& directory) {
+  const std::wstring path = usablePath(directory).wstring();
+  std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD size =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (size == 0 || size >= full.size())
+    throw Error("No se puede abrir " + displayPath(directory) + ": " + reason());
+  full.resize(size);
+  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    full.replace(0, 8, L"\\\\");
+  else if (full.rfind(L"\\\\?\\", 0) == 0)
+    full.erase(0, 4);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  std::uint64_t hash = fnv1a64(utf8FromWide(full));
+  std::wstring digits(16, L'0');
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, hash >>= 4)
+    *digit = L"0123456789abcdef"[hash & 0xF];
+  return L"Local\\TransHorvalPladuna-" + digits;
+}
+
 std::optional<FileLock> FileLock::tryAcquireDirectory(const std::filesystem::path& directory) {
-  // One mutex per directory of this session, named after its full path in
-  // lower case: the path may be longer than a name may be, so its hash.
-  std::error_code error;
-  std::wstring path = std::filesystem::weakly_canonical(directory, error).wstring();
-  if (error) throw Error("No se puede abrir " + displayPath(directory) + ": " + error.message());
-  CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
-  const std::wstring name =
-      L"Local\\TransHorvalPladuna-" + std::to_wstring(std::hash<std::wstring>{}(path));
+  // One mutex per directory of this session: a path may be longer than a
+  // name may be, so a hash of it.
+  const std::wstring name = directoryLockName(directory);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
   if (mutex == nullptr)
     throw Error("No se puede bloquear " + displayPath(directory) + ": " + reason());
@@ -118,10 +193,14 @@ void FileLock::release() noexcept {
 }
 
 void syncFile(const std::filesystem::path& file) {
-  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    throw Error("No se puede abrir " + displayPath(file) + ": " + reason());
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD code = callWaitingOutHolds({}, [&] {
+    handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (code != ERROR_SUCCESS)
+    throw Error("No se puede abrir " + displayPath(file) + ": " + reason(code));
   const BOOL ok = FlushFileBuffers(handle);
   CloseHandle(handle);
   if (!ok) throw Error("No se puede escribir en " + displayPath(file) + ": " + reason());
@@ -145,9 +224,20 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
       throw Error(failure + reason());
     }
   }
-  if (!MoveFileExW(source.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    throw Error(failure + reason());
+  const DWORD code = callWaitingOutHolds({&target}, [&] {
+    return MoveFileExW(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
+  if (code != ERROR_SUCCESS) throw Error(failure + reason(code));
+}
+
+bool removeFile(const std::filesystem::path& file) noexcept {
+  try {
+    const DWORD code = callWaitingOutHolds({&file}, [&] { return DeleteFileW(file.c_str()) != 0; });
+    return code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  } catch (...) {
+    return false;
+  }
 }
 
 std::string localDateTimeNow() {
@@ -170,15 +260,68 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
     if (size == 0) return std::nullopt;  // not set, or empty
     if (size < value.size()) {
       value.resize(size);
-      return std::filesystem::path(value);
+      return usablePath(std::filesystem::path(value));
     }
     value.resize(size);  // the size needed, with its terminating NUL
   }
 }
 
 std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
-  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(file.c_str(), wideMode.c_str());
+  // CreateFileW rather than _wfopen, to know whether a failure is a hold.
+  const std::string_view asked(mode);
+  const bool writes = asked.find('w') != std::string_view::npos;
+  const bool updates = asked.find('+') != std::string_view::npos;
+  if (asked.empty() || (asked[0] != 'r' && asked[0] != 'w') || asked.find('a') != asked.npos) {
+    lastOpenError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  const DWORD access = writes ? (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE)
+                              : (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD code = callWaitingOutHolds({}, [&] {
+    handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         writes ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (code != ERROR_SUCCESS) {
+    lastOpenError = code;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                 access == GENERIC_READ ? _O_RDONLY : 0);
+  if (fd < 0) {
+    CloseHandle(handle);
+    lastOpenError = ERROR_TOO_MANY_OPEN_FILES;
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, mode);
+  if (stream == nullptr) {
+    _close(fd);
+    lastOpenError = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return stream;
+}
+
+std::string openFailure() { return reason(lastOpenError); }
+
+std::string errorText(int errnum) {
+  if (auto words = errorWords(errnum)) return *words;
+  return std::strerror(errnum);
+}
+
+std::filesystem::path usablePath(const std::filesystem::path& path) {
+  // \\?\ takes a path to the file system as it is, past MAX_PATH; the C
+  // library's calls refuse it (std::filesystem's status among them).
+  const std::wstring& text = path.native();
+  std::wstring plain;
+  if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    plain = L"\\\\" + text.substr(8);
+  else if (text.rfind(L"\\\\?\\", 0) == 0 && text.size() >= 6 && text[5] == L':')
+    plain = text.substr(4);
+  else
+    return path;
+  if (plain.size() >= MAX_PATH) return path;
+  return plain;
 }
 
 std::string displayPath(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #include "storage/replacement_journal.hpp"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "formats/error.hpp"
 #include "formats/text.hpp"
 #include "storage/platform.hpp"
+#include "storage/retry.hpp"
 #include "storage/staged_file.hpp"
 
 namespace thp::journal {
@@ -33,24 +35,25 @@ bool present(const fs::path& file) {
   return fs::exists(fs::symlink_status(file, error));
 }
 
-void removeQuietly(const fs::path& file) {
-  std::error_code ignored;
-  fs::remove(file, ignored);
-}
+void removeQuietly(const fs::path& file) { platform::removeFile(file); }
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 // Writes the journal whole under a temporary name and moves it into place, so
 // that it is either absent or complete.
 void writeJournal(const fs::path& directory, Direction direction,
                   const std::vector<Entry>& entries) {
+  std::string text = direction == Direction::Forward ? "forward\n" : "backward\n";
+  for (const auto& e : entries)
+    text += (e.hadPrevious ? "1\t" : "0\t") + e.staged.filename().string() + '\t' +
+            e.target.filename().string() + '\n';
   StagedFile file(directory / kJournalName);
   {
-    std::ofstream out(file.temporary(), std::ios::binary | std::ios::trunc);
-    out << (direction == Direction::Forward ? "forward" : "backward") << '\n';
-    for (const auto& e : entries)
-      out << (e.hadPrevious ? 1 : 0) << '\t' << e.staged.filename().string() << '\t'
-          << e.target.filename().string() << '\n';
-    out.flush();
-    if (!out)
+    std::unique_ptr<std::FILE, CloseFile> out(platform::openFile(file.temporary(), "wb"));
+    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
+        std::fclose(out.release()) != 0)
       throw Error("No se puede escribir en " + platform::displayPath(directory / kJournalName));
   }
   file.commit();
@@ -76,9 +79,21 @@ Error damagedJournal(const fs::path& directory, const std::vector<std::string>& 
                "; cuando estén como deben, borre " + kJournalName + " para volver a exportar.");
 }
 
+std::string readWhole(const fs::path& file) {
+  std::unique_ptr<std::FILE, CloseFile> in(platform::openFile(file, "rb"));
+  if (!in)
+    throw Error("No se puede leer " + platform::displayPath(file) + ": " + platform::openFailure());
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+    text.append(buffer, got);
+  if (std::ferror(in.get())) throw Error("No se puede leer " + platform::displayPath(file));
+  return text;
+}
+
 std::optional<std::vector<Entry>> readJournal(const fs::path& journal, const fs::path& directory,
                                               Direction& direction) {
-  std::ifstream in(journal, std::ios::binary);
+  std::istringstream in(readWhole(journal));
   std::string line;
   if (!std::getline(in, line)) return std::nullopt;
   if (line == "forward")
@@ -107,14 +122,22 @@ void rollForward(const std::vector<Entry>& entries) {
   for (const auto& e : entries) removeQuietly(e.aside());
 }
 
+// Puts every entry back that it can, so that as little as possible is left
+// for the next run; throws the first failure once all were tried.
 void rollBack(const std::vector<Entry>& entries) {
+  std::optional<Error> failure;
   for (const auto& e : entries) {
-    if (present(e.aside()))
-      platform::replaceFile(e.aside(), e.target);
-    else if (!e.hadPrevious && !present(e.staged))
-      removeQuietly(e.target);  // moved in, and there was nothing before it
-    removeQuietly(e.staged);
+    try {
+      if (present(e.aside()))
+        platform::replaceFile(e.aside(), e.target);
+      else if (!e.hadPrevious && !present(e.staged))
+        removeQuietly(e.target);  // moved in, and there was nothing before it
+      removeQuietly(e.staged);
+    } catch (const Error& error) {
+      if (!failure) failure = error;
+    }
   }
+  if (failure) throw *failure;
 }
 
 void finish(const fs::path& directory) {
@@ -123,9 +146,38 @@ void finish(const fs::path& directory) {
   platform::syncDirectory(directory);
 }
 
+// Makes sure that no file has the name a target is to be set aside under, so
+// that putting a failed replacement back never takes an earlier run's old
+// table for this run's. On Windows a deleted file that another program still
+// has open keeps its name until it is closed: that is waited out.
+void clearAside(const Entry& e) {
+  const bool cleared = platform::retryWhileHeld([&] {
+    platform::removeFile(e.aside());
+    return present(e.aside()) ? platform::Attempt::Held : platform::Attempt::Done;
+  });
+  if (!cleared)
+    throw Error("No se puede reemplazar " + platform::displayPath(e.target) +
+                ": otro programa tiene abierta todavía una versión anterior de la tabla");
+}
+
 // Moves a target out of the way of its new version; a failure names the
 // target, not the name it was to have meanwhile.
 void moveAside(const Entry& e) { platform::replaceFile(e.target, e.aside(), e.target); }
+
+// Throws the error being handled again, saying that the tables are not whole
+// until the next run has put them back.
+[[noreturn]] void throwNotYetWhole(const fs::path& directory) {
+  try {
+    throw;
+  } catch (const Error& failure) {
+    const std::string said = failure.what();
+    throw Error(said + (said.ends_with('.') ? " " : ". ") + "Las tablas de " +
+                    platform::displayPath(directory) +
+                    " aún no están completas: la próxima ejecución de TransHorvalPladuna "
+                    "terminará de dejarlas como estaban.",
+                failure.code());
+  }
+}
 
 }  // namespace
 
@@ -136,6 +188,7 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
     entries.push_back({fs::is_regular_file(r.target, error), r.staged, r.target});
     platform::syncFile(r.staged);
   }
+  for (const auto& e : entries) clearAside(e);
   writeJournal(directory, Direction::Forward, entries);
 
   try {
@@ -144,14 +197,18 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
       platform::replaceFile(e.staged, e.target);
     }
   } catch (...) {
-    // Undo; should this be killed too, the journal says to go on undoing.
+    // Undo, waiting out holds far longer: tables left mixed are worse than a
+    // wait. Should this be killed too, the journal says to go on undoing.
+    const platform::ScopedHoldBudget longer(platform::undoBudget());
+    bool undone = true;
     try {
       writeJournal(directory, Direction::Backward, entries);
       rollBack(entries);
       finish(directory);
     } catch (const Error&) {
-      // The journal stays and the next run completes the undoing.
+      undone = false;  // the journal stays, and the next run completes the undoing
     }
+    if (!undone) throwNotYetWhole(directory);
     throw;
   }
   platform::syncDirectory(directory);
@@ -162,6 +219,8 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
 void recover(const fs::path& directory, const std::vector<std::string>& fileNames) {
   const fs::path journal = directory / kJournalName;
   if (present(journal)) {
+    // What a run left half done is finished as patiently as an undo.
+    const platform::ScopedHoldBudget longer(platform::undoBudget());
     Direction direction = Direction::Forward;
     const auto entries = readJournal(journal, directory, direction);
     if (!entries) throw damagedJournal(directory, fileNames);

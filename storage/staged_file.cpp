@@ -51,8 +51,7 @@ void StagedFile::commit() {
 
 void StagedFile::discard() noexcept {
   if (!pending_) return;
-  std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  platform::removeFile(temporary_);
   pending_ = false;
 }
 
@@ -73,7 +72,7 @@ void StagedFile::removeLeftovers(const std::filesystem::path& target) {
     const std::string name = it->path().filename().string();
     if (name.rfind(prefix, 0) == 0 && isTemporaryName(it->path())) found.push_back(it->path());
   }
-  for (const auto& file : found) std::filesystem::remove(file, error);
+  for (const auto& file : found) platform::removeFile(file);
 }
 
 }  // namespace thp

@@ -488,4 +488,46 @@ TEST_F(CliTest, SampleExportsAndImportsInASpanishLocale) {
   EXPECT_NE(result.find("<dsolucion casig="), std::string::npos);
 }
 
+// Paths as Windows writes them: \\?\C:\… for the document, --dir and
+// TRANSHORVAL_HTEMP; and paths longer than Windows' 260 characters.
+TEST_F(CliTest, PathsAsWindowsWritesThemAndLongPaths) {
+  struct Case {
+    std::string name;
+    fs::path folder;     // holds the document and HTEMP
+    std::string prefix;  // put before each absolute path given to the tool
+    bool throughEnvironment;
+  };
+  fs::path deep = dir_;
+  for (int i = 0; deep.string().size() < 300; ++i)
+    deep /= "carpeta-con-un-nombre-largo-de-horarios-del-centro-" + std::to_string(i);
+  std::vector<Case> cases = {{"long", deep, "", false}};
+#ifdef _WIN32
+  cases.push_back({"\\\\?\\ --dir", dir_ / "prefijo", "\\\\?\\", false});
+  cases.push_back({"\\\\?\\ TRANSHORVAL_HTEMP", dir_ / "entorno", "\\\\?\\", true});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(c.folder / "HTEMP");
+    std::ofstream(c.folder / "centro.xml", std::ios::binary) << kDocument;
+    const std::string document = c.prefix + fs::absolute(c.folder / "centro.xml").string();
+    const std::string htemp = c.prefix + fs::absolute(c.folder / "HTEMP").string();
+    thp::testsupport::ProcessOptions options;
+    options.environment["LC_ALL"] = "C.UTF-8";
+    options.environment["TRANSHORVAL_HTEMP"] =
+        c.throughEnvironment ? std::optional<std::string>(htemp) : std::nullopt;
+    const auto tool = [&](const std::string& command) {
+      std::vector<std::string> arguments = {command, document};
+      if (!c.throughEnvironment) arguments.insert(arguments.end(), {"--dir", htemp});
+      return thp::testsupport::runProcess(THP_TOOL, arguments, options);
+    };
+    auto outcome = tool("export");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    fs::copy_file(fs::path(THP_SAMPLES) / "SOLUC.DBF", c.folder / "HTEMP" / "SOLUC.DBF");
+    outcome = tool("import");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE(fs::exists(c.folder / "ResultadoHorvalcentro.xml"));
+    EXPECT_TRUE(fs::exists(c.folder / "HTEMP" / "ASIGT.DBF"));
+  }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #include "app/flow/profile_file.hpp"
 
 #include <cstddef>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -77,6 +78,27 @@ std::string_view lineEndOf(std::string_view content) {
   return lfOnly ? "\n" : "\r\n";
 }
 
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Opens through the platform, which waits out another program (a scanner)
+// holding the file for a moment.
+std::unique_ptr<std::FILE, CloseFile> open(const std::filesystem::path& file, const char* mode) {
+  return std::unique_ptr<std::FILE, CloseFile>(platform::openFile(file, mode));
+}
+
+std::optional<std::string> readWhole(const std::filesystem::path& file) {
+  const auto in = open(file, "rb");
+  if (!in) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+    content.append(buffer, got);
+  if (std::ferror(in.get())) return std::nullopt;
+  return content;
+}
+
 }  // namespace
 
 std::string withValue(std::string_view content, std::string_view section, std::string_view key,
@@ -136,29 +158,23 @@ void writeInteger(const std::filesystem::path& file, std::string_view section, s
   std::error_code error;
   if (std::filesystem::exists(file, error)) {
     if (!std::filesystem::is_regular_file(file, error)) throw cannotWrite;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw cannotWrite;
-    try {
-      content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      throw cannotWrite;
-    }
-    if (in.bad()) throw cannotWrite;
+    auto read = readWhole(file);
+    if (!read) throw cannotWrite;
+    content = std::move(*read);
   }
 
   const std::string updated = withValue(content, section, key, std::to_string(value));
-  const auto write = [&](const std::filesystem::path& to, std::ios::openmode mode) {
-    std::ofstream out(to, std::ios::binary | mode);
+  const auto write = [&](const std::filesystem::path& to) {
+    auto out = open(to, "wb");
     if (!out) return false;
-    out.write(updated.data(), static_cast<std::streamsize>(updated.size()));
-    out.close();
-    return !out.fail();
+    const bool written =
+        std::fwrite(updated.data(), 1, updated.size(), out.get()) == updated.size();
+    return std::fclose(out.release()) == 0 && written;
   };
 
   // A read-only file fails here as it does with the Windows API.
   const bool existed = std::filesystem::exists(file, error);
-  if (existed && !std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out))
-    throw cannotWrite;
+  if (existed && !open(file, "r+b")) throw cannotWrite;
   // The new content goes to a file beside the real one (through a link) with
   // its permissions, and replaces it once complete: a full disk or a kill
   // part-way leaves the file as it was.
@@ -169,11 +185,10 @@ void writeInteger(const std::filesystem::path& file, std::string_view section, s
     if (link) throw cannotWrite;
   }
   StagedFile staged(target);
-  if (!write(staged.temporary(), std::ios::trunc)) {
+  if (!write(staged.temporary())) {
     std::error_code ignored;
     // Where no file can be created beside it, only in place is left.
-    if (std::filesystem::exists(staged.temporary(), ignored) || !write(file, std::ios::trunc))
-      throw cannotWrite;
+    if (std::filesystem::exists(staged.temporary(), ignored) || !write(file)) throw cannotWrite;
     return;
   }
   try {

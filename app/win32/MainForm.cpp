@@ -351,7 +351,7 @@ bool TMForm::embedInto(std::uint32_t window) {
   const char* asChild = std::getenv("THP_EMBED_AS_CHILD");
   ownedByCaller_ = runningUnderWine() && (asChild == nullptr || std::string(asChild) != "1");
   if (ownedByCaller_) {
-    SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN);
+    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPCHILDREN));
     SetWindowLongPtrW(window_, GWLP_HWNDPARENT,
                       reinterpret_cast<LONG_PTR>(GetAncestor(caller_, GA_ROOT)));
     POINT origin{0, 0};

@@ -12,6 +12,7 @@
 
 #include "app/win32/MainForm.hpp"
 #include "app/win32/text.hpp"
+#include "storage/platform.hpp"
 
 namespace {
 
@@ -55,7 +56,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
 
   try {
-    thp::win32::TMForm MForm(instance, arguments, std::filesystem::path(executable).parent_path());
+    // Horvalen.ini lies beside the executable, whose path may come as \\?\….
+    const auto folder = thp::platform::usablePath(std::filesystem::path(executable)).parent_path();
+    thp::win32::TMForm MForm(instance, arguments, folder);
     return MForm.run();
   } catch (const std::exception& error) {
     MessageBoxW(nullptr, thp::win32::widen(error.what()).c_str(), L"TransHorvalPladuna",

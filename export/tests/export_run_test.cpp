@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "export/tests/export_fixture.hpp"
 #include "formats/error.hpp"
 #include "storage/platform.hpp"
+#include "storage/retry.hpp"
 
 namespace thp::exporter::testing {
 namespace {
@@ -249,6 +251,7 @@ TEST_F(ExportRun, TableHeldByAnotherProgramStopsTheRunAndKeepsEveryTable) {
   Document changed = smallSchool();
   changed.profesores.push_back({"NUEVO", "Nuevo", "", "", "", "P99"});
   {
+    const platform::ScopedHoldBudget held(std::chrono::milliseconds(0));  // held throughout
     auto lock = platform::FileLock::tryAcquire(tablesDir() / "PROFT.DBF");
     ASSERT_TRUE(lock);
     try {

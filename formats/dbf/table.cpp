@@ -264,14 +264,14 @@ Table Table::open(const std::filesystem::path& file, Access access, Records reco
   if (!std::filesystem::is_regular_file(file, ec))
     throw Error("No existe la tabla " + data->display);
   if (access == Access::Exclusive) {
-    data->lock = platform::FileLock::tryAcquire(file);
+    data->lock = platform::FileLock::acquire(file);
     if (!data->lock) throw Error("La tabla " + data->display + " está en uso por otro programa");
   }
 
   errno = 0;
   std::FILE* stream = platform::openFile(file, "rb");
   if (stream == nullptr)
-    throw Error("No se puede leer " + data->display + ": " + std::strerror(errno));
+    throw Error("No se puede leer " + data->display + ": " + platform::openFailure());
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec || size > std::numeric_limits<std::size_t>::max() / 2) {
     std::fclose(stream);
@@ -286,7 +286,7 @@ Table Table::open(const std::filesystem::path& file, Access access, Records reco
   std::fclose(stream);
   if (read != data->bytes.size())
     throw Error("No se puede leer " + data->display + ": " +
-                (error != 0 ? std::strerror(error) : "lectura incompleta"));
+                (error != 0 ? platform::errorText(error) : "lectura incompleta"));
   data->parse();
   return Table(std::move(data));
 }

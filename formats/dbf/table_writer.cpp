@@ -58,7 +58,7 @@ std::string headerBytes(const TableLayout& layout, std::chrono::year_month_day d
 }
 
 std::string reason(int error) {
-  return error != 0 ? std::strerror(error) : std::string("error de escritura");
+  return error != 0 ? platform::errorText(error) : std::string("error de escritura");
 }
 
 }  // namespace
@@ -72,7 +72,8 @@ TableWriter::TableWriter(std::filesystem::path file, const TableLayout& layout,
   const std::string header = headerBytes(layout, lastUpdate_);
   errno = 0;
   stream_ = platform::openFile(file_, "wb");
-  if (stream_ == nullptr) throw Error("No se puede escribir en " + display_ + ": " + reason(errno));
+  if (stream_ == nullptr)
+    throw Error("No se puede escribir en " + display_ + ": " + platform::openFailure());
   // Our own buffer holds the records; stdio's would only copy them once more.
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   buffer_.reserve(kFlushSize + layout.recordLength() + header.size());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "dbf/test_files.hpp"
 #include "formats/dbf/table.hpp"
 #include "formats/error.hpp"
+#include "storage/retry.hpp"
 
 // The fixtures are composed byte by byte, independently of our writer.
 namespace thp::dbf {
@@ -339,6 +341,7 @@ TEST(DbfTableTest, ExclusiveOpenHoldsTheTableForTheObjectsLifetime) {
   const auto file = dir / "T.DBF";
   writeFile(file, header(0x03, 1, {{"COD", 'C', 3}}) + " ABC\x1A");
   const std::string inUse = "La tabla " + file.string() + " está en uso por otro programa";
+  const platform::ScopedHoldBudget held(std::chrono::milliseconds(0));  // held throughout: no wait
   {
     Table first = Table::open(file, Access::Exclusive);
     EXPECT_EQ(errorOf([&] { Table::open(file, Access::Exclusive); }), inUse);

@@ -296,7 +296,8 @@ TEST_F(xmlWrite, FailedWriteIsNamedAndLeavesTargetAsItWas) {
     }
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(message, targetError() + std::strerror(EFBIG));
+  EXPECT_EQ(message,
+            targetError() + "Fichero demasiado grande");  // in Spanish, whatever the locale
   EXPECT_EQ(readFile(target()), "anterior");
   EXPECT_EQ(dir.entries().size(), 2u);
 }

@@ -13,7 +13,7 @@ namespace thp::xml {
 
 InputFile::InputFile(const std::filesystem::path& file) : file_(file) {
   stream_ = platform::openFile(file, "rb");
-  if (stream_ == nullptr) fail();
+  if (stream_ == nullptr) throw Error(error_text::cannotRead(file_, platform::openFailure()));
   std::error_code ignored;
   const auto size = std::filesystem::file_size(file, ignored);
   size_ = ignored ? 0 : static_cast<std::uint64_t>(size);
@@ -49,10 +49,6 @@ std::size_t InputFile::readBlock(char* buffer, std::size_t length) {
   return got;
 }
 
-void InputFile::fail() {
-  const std::string reason = std::strerror(errno);
-  error_ = error_text::cannotRead(file_, reason);
-  if (stream_ == nullptr) throw Error(*error_);
-}
+void InputFile::fail() { error_ = error_text::cannotRead(file_, platform::errorText(errno)); }
 
 }  // namespace thp::xml

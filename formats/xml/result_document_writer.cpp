@@ -93,7 +93,7 @@ struct ResultDocumentWriter::Impl {
     }
     file = platform::openFile(staged.temporary(), "wb");
     if (file == nullptr) {
-      const std::string reason = std::strerror(errno);
+      const std::string reason = platform::openFailure();
       if (encoder != nullptr) xmlCharEncCloseFunc(encoder);
       fail(reason);
     }
@@ -164,7 +164,7 @@ struct ResultDocumentWriter::Impl {
   }
 
   [[noreturn]] void writeFailed() {
-    if (writeError != 0) fail(std::strerror(writeError));
+    if (writeError != 0) fail(platform::errorText(writeError));
     fail("no se pueden convertir los caracteres a la codificación del documento");
   }
 

@@ -33,5 +33,17 @@ TEST(SampleImport, CentroWithItsSolutionGivesTheExpectedResultDocument) {
   EXPECT_EQ(readFile(document), readFile(samples / "centro.xml"));
 }
 
+// The result document lands beside the exchange document, wherever that is.
+TEST(SampleImport, TheResultDocumentGoesBesideTheExchangeDocument) {
+  EXPECT_EQ(resultDocumentPath("datos/centro.xml"),
+            std::filesystem::path("datos/ResultadoHorvalcentro.xml"));
+#ifdef _WIN32
+  EXPECT_EQ(resultDocumentPath(L"\\\\servidor\\datos\\centro.xml").native(),
+            L"\\\\servidor\\datos\\ResultadoHorvalcentro.xml");
+  EXPECT_EQ(resultDocumentPath(L"C:\\Datos\\centro.xml").native(),
+            L"C:\\Datos\\ResultadoHorvalcentro.xml");
+#endif
+}
+
 }  // namespace
 }  // namespace thp::importer::testing

@@ -172,23 +172,27 @@ TEST_F(FaultInjection, ATableThatCannotBeReplacedPutsBackTheOthers) {
   }
 }
 
+// Held with the tool's own lock, or with a record lock on the whole file (as
+// Wine shows a Windows program's LockFileEx to Linux programs).
 TEST_F(FaultInjection, ATableHeldByAnotherProgramStopsTheExport) {
-  for (const char* table : kTables) {
-    SCOPED_TRACE(table);
-    const FileHolder holder("lock", htemp_ / table);
-    expectNothingChanged([&] { return exportDocument(changed_); }, htemp_ / table,
-                         "está en uso por otro programa");
-  }
+  for (const char* mode : {"lock", "record"})
+    for (const char* table : kTables) {
+      SCOPED_TRACE(std::string(mode) + " " + table);
+      const FileHolder holder(mode, htemp_ / table);
+      expectNothingChanged([&] { return exportDocument(changed_); }, htemp_ / table,
+                           "está en uso por otro programa");
+    }
 }
 
 TEST_F(FaultInjection, ATableHeldByAnotherProgramStopsTheImport) {
-  for (const char* table :
-       {"SOLUC.DBF", "GRUPOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF"}) {
-    SCOPED_TRACE(table);
-    const FileHolder holder("lock", htemp_ / table);
-    expectNothingChanged([&] { return importDocument(document_); }, htemp_ / table,
-                         "está en uso por otro programa");
-  }
+  for (const char* mode : {"lock", "record"})
+    for (const char* table :
+         {"SOLUC.DBF", "GRUPOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF"}) {
+      SCOPED_TRACE(std::string(mode) + " " + table);
+      const FileHolder holder(mode, htemp_ / table);
+      expectNothingChanged([&] { return importDocument(document_); }, htemp_ / table,
+                           "está en uso por otro programa");
+    }
 }
 
 // A table that a Windows program has open, with each access and share mode.

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 testsupport::ProcessOptions toolOptions(const RunOptions& options) {
   testsupport::ProcessOptions result;
   result.environment["TRANSHORVAL_HTEMP"] = std::nullopt;
+  result.environment["TRANSHORVAL_WAIT_MS"] = options.holdWaitMs;
 #ifndef _WIN32
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
@@ -143,6 +144,28 @@ FileHolder::~FileHolder() { release(); }
 void FileHolder::release() {
   if (holder_) holder_->wait();
   holder_.reset();
+}
+
+TimedHold::TimedHold(const std::string& mode, const std::filesystem::path& path,
+                     std::chrono::milliseconds length,
+                     const std::optional<std::filesystem::path>& after) {
+  std::vector<std::string> arguments = {mode, path.string(), std::to_string(length.count())};
+  if (after) arguments.push_back(after->string());
+  holder_.emplace(THP_HOLD_FILE, arguments);
+  const std::string said = holder_->readLine();
+  if (said != (after ? "waiting" : "held")) {
+    const auto rest = holder_->wait();
+    holder_.reset();
+    throw std::runtime_error("cannot hold " + path.string() + " (" + mode + "): " + said +
+                             rest.out);
+  }
+}
+
+bool TimedHold::finish() {
+  if (!holder_) return false;
+  const auto outcome = holder_->wait();
+  holder_.reset();
+  return outcome.exitCode == 0 && outcome.out.find("released") != std::string::npos;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // of a directory tree byte for byte, files held as other programs hold them,
 // exchange documents and SOLUC tables made to measure, and a count of what the
 // tests tried. The same on POSIX and on Windows, except where said.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,11 @@ struct RunOptions {
   std::optional<std::uint64_t> writeLimit;
   // LC_ALL for the tool on POSIX; a Windows program takes the user's locale.
   std::string locale = "C.UTF-8";
+  // How long the tool waits out a file another program holds
+  // (TRANSHORVAL_WAIT_MS, in milliseconds): short, so that the tests of files
+  // held throughout a run do not wait the whole budget in each case; none for
+  // the tool's own budget (3 s).
+  std::optional<std::string> holdWaitMs = "50";
 };
 
 // A started run of the tool, its standard output and error read through pipes
@@ -85,6 +91,28 @@ class FileHolder {
 
   // Lets go, and waits until the holder has ended.
   void release();
+
+ private:
+  std::optional<testsupport::Process> holder_;
+};
+
+// Another process (hold_file again) that holds a file for a while, as a virus
+// scanner or a backup agent holds a fresh file, in any mode of FileHolder
+// (on Windows "rw/none" is a scanner's), once the file `after` appears when
+// given. Watching starts before the constructor returns; the hold ends after
+// `length`, or when the object goes.
+class TimedHold {
+ public:
+  TimedHold(const std::string& mode, const std::filesystem::path& path,
+            std::chrono::milliseconds length,
+            const std::optional<std::filesystem::path>& after = std::nullopt);
+  ~TimedHold() = default;
+  TimedHold(const TimedHold&) = delete;
+  TimedHold& operator=(const TimedHold&) = delete;
+
+  // Ends the hold, or the watch, at once and waits for the holder's end:
+  // whether it held the file.
+  bool finish();
 
  private:
   std::optional<testsupport::Process> holder_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "formats/error.hpp"
 #include "import/import_run.hpp"
 #include "import/tests/import_test_support.hpp"
+#include "storage/retry.hpp"
 
 namespace thp::importer::testing {
 namespace {
@@ -247,6 +249,7 @@ class ImportFailure : public ::testing::TestWithParam<FailureCase> {};
 // Run first without, then with an earlier result document of the same name.
 TEST_P(ImportFailure, EndsTheRunAndLeavesNoResultBehind) {
   const ImportSetup setup;
+  const platform::ScopedHoldBudget noWait(std::chrono::milliseconds(0));  // held throughout
   const std::optional<dbf::Table> held = GetParam().prepare(setup);
   const std::string earlier = "<?xml version=\"1.0\"?>\n<centro nombre=\"anterior\"/>\n";
 

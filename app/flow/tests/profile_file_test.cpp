@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "formats/error.hpp"
@@ -100,6 +104,30 @@ TEST(ProfileFile, UnwritableFileIsReportedByName) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "falta"));
+}
+
+// A virus scanner or a backup agent holds the file for a moment, sharing
+// nothing: the write waits it out.
+TEST(ProfileFile, AFileHeldForAMomentIsWaitedOut) {
+#ifndef _WIN32
+  GTEST_SKIP() << "on POSIX an open file is no obstacle to a write";
+#else
+  ScratchDir dir;
+  const std::filesystem::path file = dir / "Horvalen.ini";
+  writeFile(file, "[General]\r\nDir=C:\\HTEMP\r\n");
+  const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread scanner([held] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    CloseHandle(held);
+  });
+  EXPECT_NO_THROW(writeInteger(file, "Transformadores", "Transformado", 1));
+  scanner.join();
+  EXPECT_EQ(readFile(file),
+            "[General]\r\nDir=C:\\HTEMP\r\n[Transformadores]\r\nTransformado=1\r\n");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"Horvalen.ini"});
+#endif
 }
 
 #ifndef _WIN32
