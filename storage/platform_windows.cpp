@@ -269,26 +269,31 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
 std::FILE* openFile(const std::filesystem::path& file, const char* mode) {
   // CreateFileW rather than _wfopen, to know whether a failure is a hold.
   const std::string_view asked(mode);
-  const bool writes = asked.find('w') != std::string_view::npos;
-  const bool updates = asked.find('+') != std::string_view::npos;
-  if (asked.empty() || (asked[0] != 'r' && asked[0] != 'w') || asked.find('a') != asked.npos) {
+  if (asked.empty() || asked.find_first_of("rwa") != 0) {
     lastOpenError = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
-  const DWORD access = writes ? (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE)
-                              : (updates ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
+  const bool reads = asked[0] == 'r' || asked.find('+') != asked.npos;
+  const bool writes = asked[0] != 'r' || asked.find('+') != asked.npos;
+  const bool appends = asked[0] == 'a';
+  // An appending handle has FILE_APPEND_DATA alone, so that every write lands
+  // at the end even when two programs append at once.
+  const DWORD access = (reads ? GENERIC_READ : 0) | (appends  ? FILE_APPEND_DATA | SYNCHRONIZE
+                                                     : writes ? GENERIC_WRITE
+                                                              : 0);
+  const DWORD disposition = appends ? OPEN_ALWAYS : asked[0] == 'w' ? CREATE_ALWAYS : OPEN_EXISTING;
   HANDLE handle = INVALID_HANDLE_VALUE;
   const DWORD code = callWaitingOutHolds({}, [&] {
     handle = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         writes ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
   if (code != ERROR_SUCCESS) {
     lastOpenError = code;
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                                 access == GENERIC_READ ? _O_RDONLY : 0);
+  const int flags = appends ? _O_APPEND : writes ? 0 : _O_RDONLY;
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags);
   if (fd < 0) {
     CloseHandle(handle);
     lastOpenError = ERROR_TOO_MANY_OPEN_FILES;

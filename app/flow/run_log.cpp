@@ -1,5 +1,6 @@
 #include "app/flow/run_log.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "formats/error.hpp"
 #include "storage/platform.hpp"
+#include "storage/retry.hpp"
 
 namespace thp::flow {
 namespace {
@@ -176,6 +178,7 @@ bool appendToRunLog(std::string_view entry) noexcept {
       fs::rename(*file, older, error);
       if (error) return false;  // rather than grow without bound
     }
+    const platform::ScopedHoldBudget noWait(std::chrono::milliseconds(0));
     std::FILE* out = platform::openFile(*file, "ab");
     if (out == nullptr) return false;
     // Unbuffered: one write of the whole entry, so two runs at once do not
