@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
+
+#include "storage/platform.hpp"
 
 namespace thp::bench {
 
@@ -25,15 +26,11 @@ class BlockFile {
 
  private:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-  struct Closer {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-  };
-
   void flush();
   [[noreturn]] void fail() const;
 
   std::filesystem::path file_;
-  std::unique_ptr<std::FILE, Closer> stream_;
+  platform::UniqueFile stream_;
   std::string block_;
   std::uintmax_t written_ = 0;
 };

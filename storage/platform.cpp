@@ -17,6 +17,15 @@ std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file) {
   return lock;
 }
 
+std::optional<std::string> readRest(std::FILE* stream) {
+  std::string content;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+    content.append(buffer, got);
+  if (std::ferror(stream)) return std::nullopt;
+  return content;
+}
+
 bool fileExists(const std::filesystem::path& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_regular_file(path, error);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,10 +78,19 @@ std::string localDateTimeNow();
 bool removeFile(const std::filesystem::path& file) noexcept;
 
 // Opens a file by its path, whatever characters the path holds (on Windows a
-// narrow path would go through the ANSI code page); mode "rb", "r+b", "wb"
-// or "w+b", as for fopen. Null when it cannot be opened; openFailure() then
-// says why.
+// narrow path would go through the ANSI code page); mode "rb", "r+b", "wb",
+// "w+b" or "ab", as for fopen. Null when it cannot be opened; openFailure()
+// then says why.
 std::FILE* openFile(const std::filesystem::path& file, const char* mode);
+
+// Closes a stream when its owner goes, so that no error path leaves it open.
+struct CloseFile {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, CloseFile>;
+
+// Everything left to read in a stream; none when reading fails.
+std::optional<std::string> readRest(std::FILE* stream);
 
 // Why the last openFile() of this thread that failed did, in the system's
 // words (Spanish).

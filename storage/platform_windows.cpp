@@ -123,6 +123,18 @@ std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& file) 
   return lock;
 }
 
+namespace {
+
+// A \\?\C:\… or \\?\UNC\server\… path without its verbatim prefix; none for
+// a path without one, or one to something else than a drive or a share.
+std::optional<std::wstring> withoutVerbatimPrefix(const std::wstring& text) {
+  if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + text.substr(8);
+  if (text.rfind(L"\\\\?\\", 0) == 0 && text.size() >= 6 && text[5] == L':') return text.substr(4);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::wstring directoryLockName(const std::filesystem::path& directory) {
   const std::wstring path = usablePath(directory).wstring();
   std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
@@ -131,10 +143,7 @@ std::wstring directoryLockName(const std::filesystem::path& directory) {
   if (size == 0 || size >= full.size())
     throw Error("No se puede abrir " + displayPath(directory) + ": " + reason());
   full.resize(size);
-  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    full.replace(0, 8, L"\\\\");
-  else if (full.rfind(L"\\\\?\\", 0) == 0)
-    full.erase(0, 4);
+  if (auto plain = withoutVerbatimPrefix(full)) full = std::move(*plain);
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
   std::uint64_t hash = fnv1a64(utf8FromWide(full));
@@ -317,16 +326,9 @@ std::string errorText(int errnum) {
 std::filesystem::path usablePath(const std::filesystem::path& path) {
   // \\?\ takes a path to the file system as it is, past MAX_PATH; the C
   // library's calls refuse it (std::filesystem's status among them).
-  const std::wstring& text = path.native();
-  std::wstring plain;
-  if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    plain = L"\\\\" + text.substr(8);
-  else if (text.rfind(L"\\\\?\\", 0) == 0 && text.size() >= 6 && text[5] == L':')
-    plain = text.substr(4);
-  else
-    return path;
-  if (plain.size() >= MAX_PATH) return path;
-  return plain;
+  const auto plain = withoutVerbatimPrefix(path.native());
+  if (!plain || plain->size() >= MAX_PATH) return path;
+  return *plain;
 }
 
 std::string displayPath(const std::filesystem::path& path) {

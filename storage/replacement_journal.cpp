@@ -37,10 +37,6 @@ bool present(const fs::path& file) {
 
 void removeQuietly(const fs::path& file) { platform::removeFile(file); }
 
-struct CloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // Writes the journal whole under a temporary name and moves it into place, so
 // that it is either absent or complete.
 void writeJournal(const fs::path& directory, Direction direction,
@@ -51,7 +47,7 @@ void writeJournal(const fs::path& directory, Direction direction,
             e.target.filename().string() + '\n';
   StagedFile file(directory / kJournalName);
   {
-    std::unique_ptr<std::FILE, CloseFile> out(platform::openFile(file.temporary(), "wb"));
+    platform::UniqueFile out(platform::openFile(file.temporary(), "wb"));
     if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
         std::fclose(out.release()) != 0)
       throw Error("No se puede escribir en " + platform::displayPath(directory / kJournalName));
@@ -80,15 +76,12 @@ Error damagedJournal(const fs::path& directory, const std::vector<std::string>& 
 }
 
 std::string readWhole(const fs::path& file) {
-  std::unique_ptr<std::FILE, CloseFile> in(platform::openFile(file, "rb"));
+  const platform::UniqueFile in(platform::openFile(file, "rb"));
   if (!in)
     throw Error("No se puede leer " + platform::displayPath(file) + ": " + platform::openFailure());
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
-    text.append(buffer, got);
-  if (std::ferror(in.get())) throw Error("No se puede leer " + platform::displayPath(file));
-  return text;
+  auto text = platform::readRest(in.get());
+  if (!text) throw Error("No se puede leer " + platform::displayPath(file));
+  return std::move(*text);
 }
 
 std::optional<std::vector<Entry>> readJournal(const fs::path& journal, const fs::path& directory,

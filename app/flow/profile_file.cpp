@@ -78,25 +78,16 @@ std::string_view lineEndOf(std::string_view content) {
   return lfOnly ? "\n" : "\r\n";
 }
 
-struct CloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // Opens through the platform, which waits out another program (a scanner)
 // holding the file for a moment.
-std::unique_ptr<std::FILE, CloseFile> open(const std::filesystem::path& file, const char* mode) {
-  return std::unique_ptr<std::FILE, CloseFile>(platform::openFile(file, mode));
+platform::UniqueFile open(const std::filesystem::path& file, const char* mode) {
+  return platform::UniqueFile(platform::openFile(file, mode));
 }
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
   const auto in = open(file, "rb");
   if (!in) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
-    content.append(buffer, got);
-  if (std::ferror(in.get())) return std::nullopt;
-  return content;
+  return platform::readRest(in.get());
 }
 
 }  // namespace

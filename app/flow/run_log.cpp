@@ -108,8 +108,8 @@ std::optional<fs::path> runLogFile() {
   if (!local || !local->is_absolute()) return std::nullopt;
   base = *local;
 #else
-  // A relative XDG_STATE_HOME is to be ignored, as the base directory
-  // specification says.
+  // A relative XDG_STATE_HOME is ignored: it would put the log wherever the
+  // program happened to be started.
   if (const auto state = platform::environmentPath("XDG_STATE_HOME"); state && state->is_absolute())
     base = *state;
   else if (const auto home = platform::environmentPath("HOME"); home && home->is_absolute())
@@ -179,13 +179,13 @@ bool appendToRunLog(std::string_view entry) noexcept {
       if (error) return false;  // rather than grow without bound
     }
     const platform::ScopedHoldBudget noWait(std::chrono::milliseconds(0));
-    std::FILE* out = platform::openFile(*file, "ab");
-    if (out == nullptr) return false;
+    platform::UniqueFile out(platform::openFile(*file, "ab"));
+    if (!out) return false;
     // Unbuffered: one write of the whole entry, so two runs at once do not
     // mix their lines.
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    const bool written = std::fwrite(entry.data(), 1, entry.size(), out) == entry.size();
-    return std::fclose(out) == 0 && written;
+    std::setvbuf(out.get(), nullptr, _IONBF, 0);
+    const bool written = std::fwrite(entry.data(), 1, entry.size(), out.get()) == entry.size();
+    return std::fclose(out.release()) == 0 && written;
   } catch (...) {
     return false;
   }
