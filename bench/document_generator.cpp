@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "bench/block_file.hpp"
 #include "bench/random.hpp"
-#include "formats/text.hpp"
 
 namespace thp::bench {
 namespace {

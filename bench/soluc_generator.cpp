@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.hpp"
 #include "bench/block_file.hpp"
 #include "bench/random.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/text.hpp"
 #include "tests/support/dbf_builder.hpp"
 
 namespace thp::bench {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "formats/text.hpp"
+#include "base/text.hpp"
 
 // Making short codes unique within a table. Every code the export writes has
 // at most kCodeWidth characters, so that it reads back from its field as written.

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "export/code_numbering.hpp"
 #include "export/export_report.hpp"
 #include "export/table_set.hpp"
-#include "formats/error.hpp"
-#include "formats/text.hpp"
 #include "formats/xml/exchange_document.hpp"
 
 namespace thp::exporter {

@@ -4,11 +4,12 @@
 #include <random>
 #include <system_error>
 
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "export/export_context.hpp"
+#include "export/interrupted_export.hpp"
 #include "export/table_set.hpp"
-#include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
-#include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
 #include "storage/platform.hpp"
 #include "storage/working_directory.hpp"
@@ -91,7 +92,7 @@ ExportReport exportTables(const xml::ExchangeDocument& document,
   std::optional<platform::FileLock> hold;
   if (!settings.checkOnly) {
     hold = holdWorkingDirectory(directory);
-    tables::recoverInterruptedExport(directory);
+    recoverInterruptedExport(directory);
   }
   ExportReport report;
   TableSet tables(directory, dbf::today());

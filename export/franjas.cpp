@@ -1,8 +1,8 @@
 // DIASHORAST: one record per time slot, in document order.
 #include <array>
 
+#include "base/error.hpp"
 #include "export/export_context.hpp"
-#include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
 #include "formats/numbers.hpp"
 #include "formats/timetable_tables.hpp"

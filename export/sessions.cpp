@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/numbers.hpp"
-#include "formats/text.hpp"
 
 namespace thp::exporter {
 

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/error.hpp"
-#include "formats/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/timetable_tables.hpp"
 #include "storage/platform.hpp"
 #include "storage/replacement_journal.hpp"

@@ -1,6 +1,6 @@
 #include "formats/exchange_sections.hpp"
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::exchange {

@@ -1,4 +1,4 @@
-#include "numbers.hpp"
+#include "formats/numbers.hpp"
 
 #include <charconv>
 #include <clocale>
@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "error.hpp"
-#include "text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 
 namespace thp::numbers {
 namespace {

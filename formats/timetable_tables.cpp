@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "storage/replacement_journal.hpp"
-
 namespace thp::tables {
 namespace {
 
@@ -49,10 +47,6 @@ std::vector<std::string> exportedFileNames() {
   for (std::size_t t = 0; t < kTableCount; ++t)
     names.push_back(layoutOf(static_cast<TableId>(t)).fileName());
   return names;
-}
-
-void recoverInterruptedExport(const std::filesystem::path& directory) {
-  journal::recover(directory, exportedFileNames());
 }
 
 }  // namespace thp::tables

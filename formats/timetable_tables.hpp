@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,6 @@ const dbf::TableLayout& layoutOf(TableId table);
 
 // The data files of the six tables in that order ("ASIGNOMT.DBF", …).
 std::vector<std::string> exportedFileNames();
-
-// Completes a replacement of the six tables that a killed export left half
-// done in directory, and removes its temporary files.
-void recoverInterruptedExport(const std::filesystem::path& directory);
 
 inline constexpr const char* kSolucFile = "SOLUC.DBF";
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "formats/dbf/key_index.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/error.hpp"
 #include "fuzz/fuzz_support.hpp"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "base/error.hpp"
 #include "export/export_run.hpp"
 #include "export/table_set.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/error.hpp"
 #include "formats/timetable_tables.hpp"
 #include "fuzz/fuzz_support.hpp"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/error.hpp"
 #include "export/export_run.hpp"
-#include "formats/error.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "import/import_run.hpp"

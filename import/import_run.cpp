@@ -4,11 +4,12 @@
 #include <system_error>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "export/interrupted_export.hpp"
 #include "formats/dbf/key_index.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/error.hpp"
 #include "formats/exchange_sections.hpp"
-#include "formats/text.hpp"
 #include "formats/timetable_tables.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "formats/xml/result_document_writer.hpp"
@@ -216,7 +217,7 @@ ImportResult importSolution(const std::filesystem::path& exchangeDocument,
   if (!platform::fileExists(exchangeDocument) || !solucFile) return result;
   {
     const auto hold = holdWorkingDirectory(solucFile->parent_path());
-    tables::recoverInterruptedExport(solucFile->parent_path());
+    exporter::recoverInterruptedExport(solucFile->parent_path());
     ImportTables tables(*solucFile);
     const auto document =
         xml::ExchangeDocument::read(exchangeDocument, {}, exchange::headerAttributes());

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::platform {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 #include "storage/retry.hpp"
 

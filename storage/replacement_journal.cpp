@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "formats/error.hpp"
-#include "formats/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "storage/platform.hpp"
 #include "storage/retry.hpp"
 #include "storage/staged_file.hpp"

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp {

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-#include "formats/error.hpp"
-#include "formats/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "storage/platform.hpp"
 
 namespace thp {

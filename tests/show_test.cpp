@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/text.hpp"
 #include "tests/support/dbf_builder.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"

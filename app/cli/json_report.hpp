@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.hpp"
 #include "export/export_report.hpp"
-#include "formats/error.hpp"
 #include "import/import_run.hpp"
 
 // The command-line tool's report as one JSON document, for scripts: whatever

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "formats/text.hpp"
+#include "base/text.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::cli::show {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/numbers.hpp"
-#include "formats/text.hpp"
 
 namespace thp::flow {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/flow/dialog_runs.hpp"
 #include "app/flow/profile_file.hpp"
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "formats/numbers.hpp"
 #include "storage/platform.hpp"
 

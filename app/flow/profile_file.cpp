@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/error.hpp"
-#include "formats/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"
 

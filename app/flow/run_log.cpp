@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 #include "storage/retry.hpp"
 

@@ -17,7 +17,7 @@
 #include "app/gui/centred_dialog.hpp"
 #include "app/gui/gradient_panel.hpp"
 #include "app/gui/gui_platform.hpp"
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::gui {

@@ -10,7 +10,7 @@
 #include "app/win32/high_contrast.hpp"
 #include "app/win32/report_box.hpp"
 #include "app/win32/text.hpp"
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::win32 {

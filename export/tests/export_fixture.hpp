@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.hpp"
 #include "export/export_run.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/text.hpp"
 
 namespace thp::exporter::testing {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "export/tests/export_fixture.hpp"
-#include "formats/error.hpp"
 #include "storage/platform.hpp"
 #include "storage/retry.hpp"
 

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text.hpp"
 #include "export/tests/export_fixture.hpp"
-#include "formats/text.hpp"
 
 namespace thp::exporter::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/numbers.hpp"
-#include "formats/text.hpp"
 
 namespace thp::dbf {
 namespace {

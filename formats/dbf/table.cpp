@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/numbers.hpp"
-#include "formats/text.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::dbf {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "formats/error.hpp"
-#include "formats/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 
 namespace thp::dbf {
 namespace {

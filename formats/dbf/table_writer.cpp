@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::dbf {

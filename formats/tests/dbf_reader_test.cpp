@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
 #include "dbf/test_files.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/error.hpp"
 #include "storage/retry.hpp"
 
 // The fixtures are composed byte by byte, independently of our writer.

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "dbf/test_files.hpp"
 #include "formats/dbf/record_buffer.hpp"
 #include "formats/dbf/table.hpp"
 #include "formats/dbf/table_layout.hpp"
 #include "formats/dbf/table_writer.hpp"
-#include "formats/error.hpp"
 
 namespace thp::dbf {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "formats/numbers.hpp"
 
 namespace thp::numbers {

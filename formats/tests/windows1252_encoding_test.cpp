@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/tests/xml/test_support.hpp"
-#include "formats/text.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "formats/xml/windows1252_encoding.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "formats/tests/xml/test_support.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "formats/xml/result_document_writer.hpp"

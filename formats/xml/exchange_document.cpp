@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "formats/xml/error_texts.hpp"
 #include "formats/xml/exchange_document_builder.hpp"
 #include "formats/xml/hostile_input_limits.hpp"

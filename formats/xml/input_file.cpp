@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "formats/xml/error_texts.hpp"
 #include "storage/platform.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/error.hpp"
-#include "formats/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "formats/xml/windows1252_encoding.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"

@@ -1,5 +1,5 @@
 """The texts the program can show, read from where the code keeps them: every
-string literal of the product's sources (formats/, storage/, export/,
+string literal of the product's sources (base/, formats/, storage/, export/,
 import/, app/; not their tests) that reads as words, adjacent literals joined
 as the compiler joins them and cut at Qt's and printf's placeholders.
 Literals given to std::logic_error and its kin are left out: they report a
@@ -7,7 +7,7 @@ fault of the program, which the user sees only as "Error interno"."""
 import os
 import re
 
-SOURCE_FOLDERS = ("formats", "storage", "export", "import", "app")
+SOURCE_FOLDERS = ("base", "formats", "storage", "export", "import", "app")
 
 _TOKEN = re.compile(
     r"""//[^\n]*|/\*.*?\*/"""  # comments

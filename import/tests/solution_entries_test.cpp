@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/text.hpp"
+#include "base/text.hpp"
 #include "import/import_run.hpp"
 #include "import_test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/replacement_journal.hpp"
 #include "tests/support/scratch_dir.hpp"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/working_directory.hpp"
 #include "tests/support/process.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/error.hpp"
 #include "tests/reliability/reliability_support.hpp"
 
 namespace thp::reliability {

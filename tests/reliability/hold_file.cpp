@@ -38,7 +38,7 @@
 #include <utility>
 #include <variant>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace {

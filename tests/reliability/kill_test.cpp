@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "export/interrupted_export.hpp"
 #include "formats/timetable_tables.hpp"
 #include "formats/xml/exchange_document.hpp"
 #include "storage/replacement_journal.hpp"
@@ -249,7 +250,7 @@ TEST_F(KillTest, AKilledExportLeavesTheOldTablesOrTheNewOnes) {
     // The next start of the tool: the recovery every run begins with, either
     // called as the tool calls it or through a real run that only reads.
     if (kill % 2 == 0) {
-      tables::recoverInterruptedExport(htemp_);
+      exporter::recoverInterruptedExport(htemp_);
     } else {
       const Outcome next = runTool({"import", oldDocument_.string(), "--dir", htemp_.string()});
       ASSERT_EQ(next.exitCode, 0) << next.err;

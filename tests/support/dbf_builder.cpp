@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "formats/text.hpp"
+#include "base/text.hpp"
 
 namespace thp::testsupport {
 namespace {

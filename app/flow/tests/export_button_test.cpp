@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/flow/dialog_runs.hpp"
+#include "base/error.hpp"
 #include "export/tests/export_fixture.hpp"
-#include "formats/error.hpp"
 
 namespace thp::exporter::testing {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "app/flow/dialog_runs.hpp"
 #include "app/flow/tests/recording_ui.hpp"
+#include "base/error.hpp"
 #include "formats/dbf/table.hpp"
-#include "formats/error.hpp"
 #include "import/import_run.hpp"
 #include "import/tests/import_test_support.hpp"
 #include "storage/retry.hpp"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 
 namespace thp::flow {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace thp::flow {

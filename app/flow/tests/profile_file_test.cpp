@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/error.hpp"
+#include "base/error.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace thp::flow::profile {

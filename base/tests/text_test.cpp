@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "formats/text.hpp"
+#include "base/text.hpp"
 
 namespace thp::text {
 namespace {
