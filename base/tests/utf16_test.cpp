@@ -36,30 +36,27 @@ TEST(Utf16Test, ConvertsBothWays) {
 // As Windows' own conversion does: what has no counterpart becomes U+FFFD,
 // one for each malformed sequence and each lone surrogate.
 TEST(Utf16Test, WhatCannotBeConvertedBecomesTheReplacementCharacter) {
-  const Case fromUtf8Cases[] = {
-      {"broken sequence", "a\xC3(", u"a\uFFFD("},
-      {"encoded surrogate", "\xED\xA0\x80z", u"\uFFFDz"},
-      {"overlong", "\xC0\xAF", u"\uFFFD"},
-      {"stray bytes", "\x80\xFF", u"\uFFFD\uFFFD"},
-      {"truncated", "a\xE2\x82", u"a\uFFFD"},
+  enum class From { Utf8, Utf16 };
+  struct OneWay : Case {
+    From from;
   };
-  for (const Case& c : fromUtf8Cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(fromUtf8(c.utf8), c.utf16);
-  }
-  const Case toUtf8Cases[] = {
-      {"lone high surrogate",
-       "\xEF\xBF\xBD"
-       "a",
-       u"\xD800"
-       "a"},
-      {"lone low surrogate", "a\xEF\xBF\xBD", u"a\xDC00"},
-      {"high surrogate at the end", "a\xEF\xBF\xBD", u"a\xDBFF"},
-      {"pair in the wrong order", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDC00\xD800"},
+  const OneWay cases[] = {
+      {{"broken sequence", "a\xC3(", u"a\uFFFD("}, From::Utf8},
+      {{"encoded surrogate", "\xED\xA0\x80z", u"\uFFFDz"}, From::Utf8},
+      {{"overlong", "\xC0\xAF", u"\uFFFD"}, From::Utf8},
+      {{"stray bytes", "\x80\xFF", u"\uFFFD\uFFFD"}, From::Utf8},
+      {{"truncated", "a\xE2\x82", u"a\uFFFD"}, From::Utf8},
+      {{"lone high surrogate", "\xEF\xBF\xBD!", u"\xD800!"}, From::Utf16},
+      {{"lone low surrogate", "a\xEF\xBF\xBD", u"a\xDC00"}, From::Utf16},
+      {{"high surrogate at the end", "a\xEF\xBF\xBD", u"a\xDBFF"}, From::Utf16},
+      {{"pair in the wrong order", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDC00\xD800"}, From::Utf16},
   };
-  for (const Case& c : toUtf8Cases) {
+  for (const OneWay& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(toUtf8(c.utf16), c.utf8);
+    if (c.from == From::Utf8)
+      EXPECT_EQ(fromUtf8(c.utf8), c.utf16);
+    else
+      EXPECT_EQ(toUtf8(c.utf16), c.utf8);
   }
 }
 
