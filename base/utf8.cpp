@@ -15,16 +15,10 @@ constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
 Decoded decode(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) return {lead, 1, Decoded::Status::Valid};
-  std::size_t length = 0;
-  char32_t codePoint = 0;
+  // A continuation byte, or a byte no sequence starts with.
   if (lead < 0xC0 || lead >= 0xF8) return {kReplacement, 1, Decoded::Status::Malformed};
-  if (lead < 0xE0) {
-    length = 2, codePoint = lead & 0x1Fu;
-  } else if (lead < 0xF0) {
-    length = 3, codePoint = lead & 0x0Fu;
-  } else {
-    length = 4, codePoint = lead & 0x07u;
-  }
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t codePoint = lead & (0x7Fu >> length);  // the bits the lead carries
   for (std::size_t i = 1; i < length; ++i) {
     if (i == text.size()) return {kReplacement, i, Decoded::Status::Truncated};
     if (!isContinuation(text[i])) return {kReplacement, i, Decoded::Status::Malformed};
