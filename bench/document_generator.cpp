@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "bench/block_file.hpp"
 #include "bench/random.hpp"
 
@@ -40,22 +41,12 @@ class Output {
 
   // UTF-8 text as ISO-8859-1 character data for an attribute value: markup
   // characters escaped, characters beyond Latin-1 as character references.
-  void value(std::string_view utf8) {
+  void value(std::string_view text) {
     std::string& out = file_.block();
-    for (std::size_t i = 0; i < utf8.size();) {
-      const auto lead = static_cast<unsigned char>(utf8[i]);
-      char32_t cp = lead;
-      std::size_t length = 1;
-      if (lead >= 0xF0) {
-        cp = lead & 0x07u, length = 4;
-      } else if (lead >= 0xE0) {
-        cp = lead & 0x0Fu, length = 3;
-      } else if (lead >= 0xC0) {
-        cp = lead & 0x1Fu, length = 2;
-      }
-      for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-      i += length;
+    for (std::size_t i = 0; i < text.size();) {
+      const utf8::Decoded character = utf8::decode(text.substr(i));
+      const char32_t cp = character.codePoint;  // a reference to U+FFFD where malformed
+      i += character.length;
       switch (cp) {
         case '&':
           out += "&amp;";
@@ -96,22 +87,22 @@ class Output {
 
 // Upper-case ASCII letters and digits of a UTF-8 text, accents dropped: what
 // an office types as a code.
-std::string asciiCode(std::string_view utf8) {
+std::string asciiCode(std::string_view name) {
   static const std::map<std::string_view, char> folded = {
       {"á", 'A'}, {"é", 'E'}, {"í", 'I'}, {"ó", 'O'}, {"ú", 'U'}, {"ü", 'U'},
       {"ñ", 'N'}, {"Á", 'A'}, {"É", 'E'}, {"Í", 'I'}, {"Ó", 'O'}, {"Ú", 'U'},
       {"Ñ", 'N'}, {"Ł", 'L'}, {"ł", 'L'}, {"ę", 'E'}, {"ë", 'E'}};
   std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
     if (c < 0x80) {
       const char upper = text::upperCp1252(static_cast<char>(c));
       if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) out += upper;
       ++i;
       continue;
     }
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    const auto found = folded.find(utf8.substr(i, length));
+    const std::size_t length = utf8::decode(name.substr(i)).length;
+    const auto found = folded.find(name.substr(i, length));
     if (found != folded.end()) out += found->second;
     i += length;
   }

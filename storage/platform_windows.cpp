@@ -12,21 +12,12 @@
 #include <system_error>
 
 #include "base/error.hpp"
+#include "base/utf16.hpp"
 #include "storage/platform.hpp"
 #include "storage/retry.hpp"
 
 namespace thp::platform {
 namespace {
-
-std::string utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 // The system's text for an error code, in the user's language, as UTF-8.
 std::string reason(DWORD code = GetLastError()) {
@@ -38,7 +29,7 @@ std::string reason(DWORD code = GetLastError()) {
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
     text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);
-  return utf8FromWide(text);
+  return utf16::narrow(text);
 }
 
 // The NT status behind the last error of this thread: what tells a file whose
@@ -146,7 +137,7 @@ std::wstring directoryLockName(const std::filesystem::path& directory) {
   if (auto plain = withoutVerbatimPrefix(full)) full = std::move(*plain);
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-  std::uint64_t hash = fnv1a64(utf8FromWide(full));
+  std::uint64_t hash = fnv1a64(utf16::narrow(full));
   std::wstring digits(16, L'0');
   for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, hash >>= 4)
     *digit = L"0123456789abcdef"[hash & 0xF];
@@ -256,7 +247,7 @@ std::string localDateTimeNow() {
   wchar_t time[128] = {};
   GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 128, nullptr);
   GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &now, nullptr, time, 128);
-  return utf8FromWide(std::wstring(date) + L" " + time);
+  return utf16::narrow(std::wstring(date) + L" " + time);
 }
 
 std::optional<std::filesystem::path> environmentPath(const char* name) {

@@ -9,6 +9,10 @@
 #include <iostream>
 #include <memory>
 #include <streambuf>
+#include <string_view>
+
+#include "base/utf16.hpp"
+#include "base/utf8.hpp"
 #endif
 
 namespace thp::cli {
@@ -26,30 +30,6 @@ ConsoleOutput::~ConsoleOutput() = default;
 #else
 
 namespace {
-
-std::string utf8FromWide(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
-
-// The length of the text without a UTF-8 sequence cut at its end, which
-// waits for the rest.
-std::size_t wholeCharacters(const char* text, std::size_t size) {
-  std::size_t start = size;
-  for (std::size_t back = 0; back < 3 && start > 0; ++back) {
-    const auto byte = static_cast<unsigned char>(text[start - 1]);
-    if ((byte & 0xC0) != 0x80) break;
-    --start;
-  }
-  if (start == 0) return size;
-  const auto lead = static_cast<unsigned char>(text[start - 1]);
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return size - (start - 1) < length ? start - 1 : size;
-}
 
 // A stream buffer writing to a standard handle: wide text to a console, the
 // bytes themselves to anything else.
@@ -77,9 +57,12 @@ class HandleBuffer : public std::streambuf {
 
   int sync() override {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
-    const std::size_t ready = console_ ? wholeCharacters(pbase(), pending) : pending;
+    // A character cut in two waits for its rest: converted alone, it would
+    // show as two replacement characters.
+    const std::size_t ready =
+        console_ ? utf8::wholeLength(std::string_view(pbase(), pending)) : pending;
     const bool ok = write(pbase(), ready);
-    // A character cut in two waits at the start of the buffer for its rest.
+    // The waiting bytes move to the start of the buffer.
     const std::size_t kept = pending - ready;
     for (std::size_t i = 0; i < kept; ++i) buffer_[i] = pbase()[ready + i];
     setp(buffer_.data(), buffer_.data() + buffer_.size());
@@ -91,10 +74,7 @@ class HandleBuffer : public std::streambuf {
   bool write(const char* text, std::size_t size) {
     if (size == 0 || handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return true;
     if (console_) {
-      const int length = static_cast<int>(size);
-      const int wide = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
-      std::wstring converted(static_cast<std::size_t>(wide), L'\0');
-      MultiByteToWideChar(CP_UTF8, 0, text, length, converted.data(), wide);
+      const std::wstring converted = utf16::widen(std::string_view(text, size));
       DWORD done = 0;
       return WriteConsoleW(handle_, converted.data(), static_cast<DWORD>(converted.size()), &done,
                            nullptr) != 0;
@@ -121,7 +101,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(wide[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(utf16::narrow(wide[i]));
   LocalFree(wide);
   return arguments;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::cli::show {
@@ -118,10 +119,9 @@ std::string printable(std::string value) {
 }
 
 // Characters, not bytes, for the columns.
-std::size_t displayWidth(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+std::size_t displayWidth(std::string_view value) {
+  return static_cast<std::size_t>(
+      std::count_if(value.begin(), value.end(), [](char c) { return !utf8::isContinuation(c); }));
 }
 
 void pad(std::ostream& out, std::string_view value, std::size_t width, bool right = false) {

@@ -42,6 +42,30 @@ TEST(TextTest, CharactersTheCodePageLacksBecomeQuestionMarks) {
   EXPECT_EQ(toCp1252(fromCp1252("\x81\x8D\x8F\x90\x9D")), "\x81\x8D\x8F\x90\x9D");
 }
 
+// Each malformed sequence (as the UTF-8 decoder delimits it) becomes one '?';
+// an overlong form too, rather than the character it would spell.
+TEST(TextTest, MalformedUtf8BecomesOneQuestionMarkASequence) {
+  struct Case {
+    const char* label;
+    std::string utf8;
+    std::string cp1252;
+  };
+  const Case cases[] = {
+      {"overlong A", "x\xC1\x81y", "x?y"},
+      {"overlong NUL", std::string("\xC0\x80"), "?"},
+      {"overlong é", "\xE0\x83\xA9", "?"},
+      {"surrogate", "\xED\xA0\x80", "?"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "?"},
+      {"lead F5", "\xF5\x80\x80\x80", "?"},
+      {"broken off", "\xE2\x82(", "?("},
+      {"stray continuation bytes", "\x80\x80", "??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(toCp1252(c.utf8), c.cp1252);
+  }
+}
+
 TEST(TextTest, TrimRemovesCodesUpTo32AtBothEndsOnly) {
   EXPECT_EQ(trim(" \t\r\n\x01 a b \x1F "), "a b");
   EXPECT_EQ(trim("   "), "");

@@ -15,6 +15,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "formats/xml/windows1252_encoding.hpp"
 #include "storage/platform.hpp"
 #include "storage/staged_file.hpp"
@@ -246,30 +247,11 @@ struct ResultDocumentWriter::Impl {
   // The length of the UTF-8 sequence at `at`, failing on malformed UTF-8 and
   // on the code points XML excludes (surrogates, U+FFFE and U+FFFF).
   std::size_t validCharacterLength(const Attribute& attribute, std::size_t at) {
-    const std::string_view value = attribute.value;
-    const auto lead = static_cast<unsigned char>(value[at]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code = lead & 0x07u;
-    }
-    bool valid = length != 0 && at + length <= value.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(value[at + k]);
-      valid = (next & 0xC0u) == 0x80u;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && code >= smallest[length] && code <= 0x10FFFF &&
-            !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
-    if (!valid)
+    const utf8::Decoded character = utf8::decode(attribute.value.substr(at));
+    if (!character.valid() || character.codePoint == 0xFFFE || character.codePoint == 0xFFFF)
       fail("el atributo " + std::string(attribute.name) +
            " contiene un texto que no es UTF-8 válido o un carácter que XML no admite");
-    return length;
+    return character.length;
   }
 
   void afterElement() {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cwctype>
+
+#include "base/utf16.hpp"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -225,15 +227,6 @@ namespace {
   throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
-
 // One argument quoted as the C runtime's parser reads it back.
 void appendQuoted(std::wstring& line, const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
@@ -264,7 +257,8 @@ std::wstring upper(std::wstring text) {
 std::wstring environmentBlock(const ProcessOptions& options) {
   std::map<std::wstring, std::wstring> changed;  // upper-case name to its entry, empty to remove
   for (const auto& [name, value] : options.environment)
-    changed[upper(wide(name))] = value ? wide(name) + L"=" + wide(*value) : std::wstring();
+    changed[upper(utf16::widen(name))] =
+        value ? utf16::widen(name) + L"=" + utf16::widen(*value) : std::wstring();
   std::wstring block;
   wchar_t* strings = GetEnvironmentStringsW();
   for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
@@ -346,7 +340,7 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
   appendQuoted(line, absolute.wstring());
   for (const std::string& argument : arguments) {
     line += L' ';
-    appendQuoted(line, wide(argument));
+    appendQuoted(line, utf16::widen(argument));
   }
   std::wstring environment = environmentBlock(options);
 
@@ -429,7 +423,7 @@ ProcessOutcome Process::kill() {
 void setEnvironment(const char* name, const char* value) {
   // Wide, so that UTF-8 values arrive as such; an empty value removes the
   // variable.
-  _wputenv_s(wide(name).c_str(), value != nullptr ? wide(value).c_str() : L"");
+  _wputenv_s(utf16::widen(name).c_str(), value != nullptr ? utf16::widen(value).c_str() : L"");
 }
 
 bool spanishLocaleAvailable() { return true; }
