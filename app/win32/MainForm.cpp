@@ -79,6 +79,9 @@ TMForm::TMForm(HINSTANCE instance, const std::vector<std::string>& arguments,
   WNDCLASSEXW formClass{};
   formClass.cbSize = sizeof formClass;
   formClass.lpfnWndProc = windowProc;
+  // A dialog's window: the dialog manager (DefDlgProcW) moves the focus, the
+  // default button and the focus cues together on WM_NEXTDLGCTL.
+  formClass.cbWndExtra = DLGWINDOWEXTRA;
   formClass.hInstance = instance;
   formClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   formClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -198,7 +201,7 @@ HWND TMForm::owner() const {
 int TMForm::run() {
   ShowWindow(window_.get(), SW_SHOW);
   UpdateWindow(window_.get());
-  SetFocus(lastFocus_);
+  focus(lastFocus_);
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (dialogKey(msg)) continue;
@@ -221,7 +224,14 @@ bool TMForm::dialogKey(const MSG& msg) {
     moveFocus(GetKeyState(VK_SHIFT) < 0);
     return true;
   }
-  return false;
+  // The arrows move nothing: the dialog manager would walk the windows'
+  // stacking, not the layout's order.
+  return msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT || msg.wParam == VK_UP ||
+         msg.wParam == VK_DOWN;
+}
+
+void TMForm::focus(HWND control) {
+  SendMessageW(window_.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
 // Tab walks the buttons in the layout's order, skipping hidden ones; the
@@ -238,7 +248,7 @@ void TMForm::moveFocus(bool backwards) {
         count;
     HWND candidate = control(order[static_cast<std::size_t>(next)]);
     if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-      SetFocus(candidate);
+      focus(candidate);
       return;
     }
   }
@@ -263,11 +273,11 @@ LRESULT CALLBACK TMForm::windowProc(HWND window, UINT message, WPARAM wParam, LP
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
   auto* form = reinterpret_cast<TMForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (form == nullptr) return DefDlgProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     form->window_.release();  // Windows destroys it
-    return DefWindowProcW(window, message, wParam, lParam);
+    return DefDlgProcW(window, message, wParam, lParam);
   }
   return form->handle(message, wParam, lParam);
 }
@@ -302,7 +312,7 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(window_.get(), focus)) lastFocus_ = focus;
       } else if (lastFocus_ != nullptr) {
-        SetFocus(lastFocus_);
+        focus(lastFocus_);
       }
       return 0;
     case WM_SETCURSOR:
@@ -325,7 +335,7 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefWindowProcW(window_.get(), message, wParam, lParam);
+  return DefDlgProcW(window_.get(), message, wParam, lParam);
 }
 
 bool TMForm::embedInto(std::uint32_t window) {
@@ -389,7 +399,7 @@ void TMForm::arrangePanels(flow::Panels panels) {
       SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   lastFocus_ = control(layout::initialFocus(panels));
-  SetFocus(lastFocus_);
+  focus(lastFocus_);
 }
 
 void TMForm::openHelp(const std::filesystem::path& file, std::optional<int> context) {

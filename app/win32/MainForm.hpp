@@ -67,6 +67,8 @@ class TMForm : public flow::MainFormView {
   // Handles the keys the dialog answers itself; true when msg was one.
   bool dialogKey(const MSG& msg);
   void moveFocus(bool backwards);
+  // Gives a control the focus through the dialog manager.
+  void focus(HWND control);
   void onCommand(int id);
   // Redraws the dialog for a change of the system's colours or of high
   // contrast while it is open.

@@ -240,6 +240,9 @@ TEST_F(Dialog, ByHandDrawsTheLayoutAndAnswersTheKeyboard) {
   for (const char* next : {"BImportar", "Button1", "BClose", "BExportar"}) {
     press(form, {VK_TAB});
     EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, next); }, 5000)) << next;
+    // The default button follows the focus, so Return presses the focused one.
+    EXPECT_EQ(GetWindowLongPtrW(control(form, next), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON)
+        << next;
   }
   press(form, {VK_TAB}, {VK_SHIFT});
   EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, "BClose"); }, 5000));
