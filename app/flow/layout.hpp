@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,27 @@ extern const Font kPanelFont;   // "Arial", bold, 16 px
 // back to front: the strip, then the two panels over it.
 const std::vector<Control>& controls();
 const Control& control(std::string_view name);
+
+// What a view made for each control (a window, a widget), by the control's
+// name, and the name of what it made, so that activation and F1 reach the
+// flow by the layout's names.
+template <class Handle>
+class DrawnControls {
+ public:
+  void add(std::string_view name, Handle handle) { byName_[name] = handle; }
+  Handle at(std::string_view name) const { return byName_.at(name); }
+  // Empty for anything the view did not make for a control.
+  std::string_view nameOf(Handle handle) const {
+    for (const auto& [name, made] : byName_)
+      if (made == handle) return name;
+    return {};
+  }
+  auto begin() const { return byName_.begin(); }
+  auto end() const { return byName_.end(); }
+
+ private:
+  std::map<std::string_view, Handle> byName_;
+};
 
 // The help context F1 shows for the named control: its own, or that of the
 // nearest panel around it that has one; the dialog's for an empty or unknown

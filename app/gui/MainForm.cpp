@@ -128,7 +128,7 @@ void TMForm::createControls() {
         button && c.action != layout::Action::None)
       connect(button, &QPushButton::clicked, this,
               [this, action = c.action] { flow_.activate(action); });
-    controls_[c.name] = widget;
+    controls_.add(c.name, widget);
   }
   const auto& order = layout::tabOrder();
   for (std::size_t i = 1; i < order.size(); ++i)
@@ -137,12 +137,6 @@ void TMForm::createControls() {
 }
 
 QWidget* TMForm::control(std::string_view name) const { return controls_.at(name); }
-
-std::string_view TMForm::nameOf(const QWidget* widget) const {
-  for (const auto& [name, control] : controls_)
-    if (control == widget) return name;
-  return {};
-}
 
 bool TMForm::embedInto(std::uint32_t window) {
   const WId id = window;
@@ -242,7 +236,7 @@ void TMForm::closeEvent(QCloseEvent* event) {
 
 void TMForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    flow_.helpRequested(nameOf(focusWidget()));
+    flow_.helpRequested(controls_.nameOf(focusWidget()));
     return;
   }
   // The dialog has no cancel button, so Escape does not close it.

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -58,14 +57,12 @@ class TMForm : public QDialog, public flow::MainFormView {
  private:
   void createControls();
   QWidget* control(std::string_view name) const;
-  // The layout's name of a control; empty for any other widget.
-  std::string_view nameOf(const QWidget* widget) const;
   // details: shown behind "Mostrar detalles..." when not empty.
   void messageBox(QMessageBox::Icon icon, const QString& text, const QString& details = {});
 
   flow::MainFormFlow flow_;
   std::unique_ptr<QWindow> caller_;  // the calling program's window, embedded mode only
-  std::map<std::string_view, QWidget*> controls_;
+  flow::layout::DrawnControls<QWidget*> controls_;
 };
 
 }  // namespace thp::gui

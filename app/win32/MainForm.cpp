@@ -181,18 +181,12 @@ void TMForm::createControls() {
     }
     if (c.helpContext != 0) SetWindowContextHelpId(window, static_cast<DWORD>(c.helpContext));
     setAccessibleText(window, widen(c.accessibleName), widen(c.accessibleDescription));
-    controls_[c.name] = window;
+    controls_.add(c.name, window);
   }
   lastFocus_ = control(layout::initialFocus(flow::Panels::Both));
 }
 
 HWND TMForm::control(std::string_view name) const { return controls_.at(name); }
-
-std::string_view TMForm::nameOf(HWND window) const {
-  for (const auto& [name, control] : controls_)
-    if (control == window) return name;
-  return {};
-}
 
 HWND TMForm::owner() const {
   return window_.get() != nullptr && IsWindowVisible(window_.get()) ? window_.get() : nullptr;
@@ -217,7 +211,7 @@ bool TMForm::dialogKey(const MSG& msg) {
   if (msg.hwnd != window_.get() && IsChild(window_.get(), msg.hwnd) == FALSE) return false;
   const bool modified = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
   if (msg.wParam == VK_F1 && !modified) {
-    flow_.helpRequested(nameOf(GetFocus()));
+    flow_.helpRequested(controls_.nameOf(GetFocus()));
     return true;
   }
   if (msg.wParam == VK_TAB && !modified) {
@@ -257,7 +251,7 @@ void TMForm::moveFocus(bool backwards) {
 void TMForm::onCommand(int id) {
   const auto& all = layout::controls();
   if (id == IDOK) {  // Return, with no default button: the focused control
-    if (const std::string_view focused = nameOf(GetFocus()); !focused.empty())
+    if (const std::string_view focused = controls_.nameOf(GetFocus()); !focused.empty())
       flow_.activate(layout::control(focused).action);
     return;
   }
@@ -292,11 +286,10 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkMode(dc, TRANSPARENT);
       // In high contrast every label takes the system's text colour.
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-      if (!highContrast())
-        for (const layout::Control& c : layout::controls())
-          if (c.colour && controls_.count(c.name) != 0 &&
-              control(c.name) == reinterpret_cast<HWND>(lParam))
-            SetTextColor(dc, RGB(c.colour->red, c.colour->green, c.colour->blue));
+      const std::string_view label = controls_.nameOf(reinterpret_cast<HWND>(lParam));
+      if (!highContrast() && !label.empty())
+        if (const auto& colour = layout::control(label).colour)
+          SetTextColor(dc, RGB(colour->red, colour->green, colour->blue));
       return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
     case WM_SYSCOLORCHANGE:

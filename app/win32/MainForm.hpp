@@ -62,8 +62,6 @@ class TMForm : public flow::MainFormView {
   RECT scaled(const flow::layout::Rect& place) const;
   void place(HWND window, const flow::layout::Rect& place) const;
   HWND control(std::string_view name) const;
-  // The layout's name of a control; empty for any other window.
-  std::string_view nameOf(HWND window) const;
   // Handles the keys the dialog answers itself; true when msg was one.
   bool dialogKey(const MSG& msg);
   void moveFocus(bool backwards);
@@ -87,10 +85,10 @@ class TMForm : public flow::MainFormView {
   // therefore declared after them and so destroyed first.
   std::map<std::string, FontOwner> fonts_;
   std::vector<IconOwner> glyphs_;
-  WindowOwner window_;                         // released once Windows has destroyed it
-  std::map<std::string_view, HWND> controls_;  // the window's descendants
-  HWND caller_ = nullptr;                      // the calling program's window, embedded mode only
-  bool ownedByCaller_ = false;                 // embedded as an owned window over it (under Wine)
+  WindowOwner window_;                          // released once Windows has destroyed it
+  flow::layout::DrawnControls<HWND> controls_;  // the window's descendants
+  HWND caller_ = nullptr;                       // the calling program's window, embedded mode only
+  bool ownedByCaller_ = false;                  // embedded as an owned window over it (under Wine)
   HWND lastFocus_ = nullptr;
   bool busy_ = false;
 };

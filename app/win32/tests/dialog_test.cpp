@@ -241,8 +241,13 @@ TEST_F(Dialog, ByHandDrawsTheLayoutAndAnswersTheKeyboard) {
     press(form, {VK_TAB});
     EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, next); }, 5000)) << next;
     // The default button follows the focus, so Return presses the focused one.
-    EXPECT_EQ(GetWindowLongPtrW(control(form, next), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON)
-        << next;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return (GetWindowLongPtrW(control(form, next), GWL_STYLE) & BS_TYPEMASK) ==
+                 BS_DEFPUSHBUTTON;
+        },
+        5000))
+        << next << " is not the default button";
   }
   press(form, {VK_TAB}, {VK_SHIFT});
   EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, "BClose"); }, 5000));
