@@ -13,7 +13,7 @@ template <class Settings>
 void chooseDocument(DialogState& state, RunUserInterface& ui, const Settings& settings,
                     RunRecord* record) {
   // A cancelled choice keeps the document chosen last, by either button.
-  if (auto chosen = ui.chooseExchangeDocument()) state.FicheroXML = *chosen;
+  if (auto chosen = ui.chooseExchangeDocument(OpenDialogXML(state))) state.FicheroXML = *chosen;
   if (record == nullptr) return;
   record->setDocument(state.FicheroXML);
   record->setWorkingDirectory(settings.workingDirectory.value_or(defaultWorkingDirectory()));
@@ -37,6 +37,10 @@ void reportFinished(DialogState& state, RunUserInterface& ui, const std::string&
 }
 
 }  // namespace
+
+FileOpenDialog OpenDialogXML(const DialogState& state) {
+  return FileOpenDialog{"Archivo XML", "*.xml", "*.xml", "xml", state.FicheroXML};
+}
 
 std::string transformado(const DialogState& state) {
   return "Transformado " + std::to_string(state.CodigoResultado);

@@ -17,6 +17,10 @@ inline constexpr const char* kFinished = "Proceso finalizado";
 inline constexpr const char* kExportInputMissing = "No existe archivo";
 inline constexpr const char* kImportInputMissing = "No existe archivo XML o Solución.";
 
+// The file-open dialog that asks for the exchange document, starting from the
+// file chosen last.
+FileOpenDialog OpenDialogXML(const DialogState& state);
+
 // Asks for the exchange document, rebuilds the six tables from it and reports
 // "Proceso finalizado" with the run's report behind it. A missing document is
 // reported as "No existe archivo". Errors are thrown as thp::Error; every

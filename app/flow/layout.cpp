@@ -20,6 +20,7 @@ Control panel(std::string_view name, Rect place, const Rgb (&colours)[3], std::s
   c.name = name;
   c.accessibleName = title;
   c.kind = Kind::GradientPanel;
+  c.helpContext = kHelpContext;
   c.place = place;
   for (int i = 0; i < 3; ++i) c.gradient[i] = colours[i];
   return c;
@@ -45,12 +46,14 @@ Control panelLabel(std::string_view name, std::string_view parent, Rect place,
   return c;
 }
 
-Control button(std::string_view name, Kind kind, std::string_view parent, Rect place,
+Control button(std::string_view name, Kind kind, Action action, std::string_view parent, Rect place,
                std::string_view caption, std::string_view accessibleName,
                std::string_view description) {
   Control c;
   c.name = name;
   c.kind = kind;
+  c.action = action;
+  c.helpContext = kHelpContext;
   c.parent = parent;
   c.place = place;
   c.caption = caption;
@@ -73,13 +76,14 @@ const std::vector<Control>& controls() {
     return std::vector<Control>{
         panel("Draw3D1", {0, 168, 633, 97}, kCool, "Ayuda y salida"),
         version,
-        button("BClose", Kind::CloseButton, "Draw3D1", {256, 32, 89, 25}, "&Salir", "Salir",
-               "Cierra la ventana."),
-        button("Button1", Kind::PushButton, "Draw3D1", {48, 40, 75, 25}, "F1 Ayuda", "F1 Ayuda",
+        button("BClose", Kind::CloseButton, Action::Close, "Draw3D1", {256, 32, 89, 25}, "&Salir",
+               "Salir", "Cierra la ventana."),
+        button("Button1", Kind::PushButton, Action::Help, "Draw3D1", {48, 40, 75, 25}, "F1 Ayuda",
+               "F1 Ayuda",
                "Abre el índice de la ayuda. La tecla F1 abre la ayuda de esta ventana."),
         panel("Draw3D2", {0, 0, 315, 169}, kWarm, "Transformar datos desde PLADUNA hacia Horvalen"),
         exportTitle,
-        button("BExportar", Kind::OkButton, "Draw3D2", {96, 120, 89, 25}, "Aceptar",
+        button("BExportar", Kind::OkButton, Action::Export, "Draw3D2", {96, 120, 89, 25}, "Aceptar",
                "Aceptar: transformar datos desde PLADUNA hacia Horvalen",
                "Pide el documento XML de PLADUNA y crea de nuevo las tablas de Horvalen en "
                "C:\\HTEMP."),
@@ -87,7 +91,7 @@ const std::vector<Control>& controls() {
               "Transformar datos desde Horvalen hacia PLADUNA"),
         panelLabel("Label4", "Draw3D3", {8, 24, 305, 57},
                    "Transformar datos desde Horvalen hacia PLADUNA"),
-        button("BImportar", Kind::OkButton, "Draw3D3", {96, 120, 89, 25}, "Aceptar",
+        button("BImportar", Kind::OkButton, Action::Import, "Draw3D3", {96, 120, 89, 25}, "Aceptar",
                "Aceptar: transformar datos desde Horvalen hacia PLADUNA",
                "Pide el documento XML de PLADUNA del que salieron las tablas y escribe a su lado "
                "el documento de resultado con el horario de Horvalen."),
@@ -96,10 +100,26 @@ const std::vector<Control>& controls() {
   return all;
 }
 
-const Control& control(std::string_view name) {
+namespace {
+
+const Control* find(std::string_view name) {
+  if (name.empty()) return nullptr;
   for (const Control& c : controls())
-    if (c.name == name) return c;
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+const Control& control(std::string_view name) {
+  if (const Control* c = find(name)) return *c;
   throw std::out_of_range("No control " + std::string(name));
+}
+
+int helpContextOf(std::string_view name) {
+  for (const Control* c = find(name); c != nullptr; c = find(c->parent))
+    if (c->helpContext != 0) return c->helpContext;
+  return kHelpContext;
 }
 
 const std::vector<std::string_view>& tabOrder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ enum class Kind {
   PushButton,
 };
 
+// What activating a control asks of the dialog's flow (MainFormFlow::activate).
+enum class Action {
+  None,    // panels and labels
+  Export,  // BExportarClick
+  Import,  // BImportarClick
+  Help,    // Button1Click: the help file's table of contents
+  Close,   // closes the dialog, which runs the close handler
+};
+
 struct Control {
   std::string_view name;  // as the dialog's code names it ("BExportar")
   Kind kind = Kind::Label;
@@ -46,6 +56,8 @@ struct Control {
   bool wordWrap = false;
   std::optional<Rgb> colour;  // a label's text; the system's when not given
   Rgb gradient[3] = {};       // a panel's start, middle and end colours
+  Action action = Action::None;
+  int helpContext = 0;  // 0: F1 on it shows its parent's topic
   // What a screen reader says of it: a name that tells what it does (a panel
   // is named by its title), and where useful a description.
   std::string_view accessibleName;
@@ -72,6 +84,32 @@ extern const Font kPanelFont;   // "Arial", bold, 16 px
 // back to front: the strip, then the two panels over it.
 const std::vector<Control>& controls();
 const Control& control(std::string_view name);
+
+// What a view made for each control (a window, a widget), by the control's
+// name, and the name of what it made, so that activation and F1 reach the
+// flow by the layout's names.
+template <class Handle>
+class DrawnControls {
+ public:
+  void add(std::string_view name, Handle handle) { byName_[name] = handle; }
+  Handle at(std::string_view name) const { return byName_.at(name); }
+  // Empty for anything the view did not make for a control.
+  std::string_view nameOf(Handle handle) const {
+    for (const auto& [name, made] : byName_)
+      if (made == handle) return name;
+    return {};
+  }
+  auto begin() const { return byName_.begin(); }
+  auto end() const { return byName_.end(); }
+
+ private:
+  std::map<std::string_view, Handle> byName_;
+};
+
+// The help context F1 shows for the named control: its own, or that of the
+// nearest panel around it that has one; the dialog's for an empty or unknown
+// name (the dialog itself has the focus).
+int helpContextOf(std::string_view name);
 
 // The order Tab walks the buttons in.
 const std::vector<std::string_view>& tabOrder();

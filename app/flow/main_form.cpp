@@ -76,13 +76,32 @@ void MainFormFlow::BImportarClick() {
       &record);
 }
 
+void MainFormFlow::activate(layout::Action action) {
+  switch (action) {
+    case layout::Action::Export:
+      BExportarClick();
+      break;
+    case layout::Action::Import:
+      BImportarClick();
+      break;
+    case layout::Action::Help:
+      Button1Click();
+      break;
+    case layout::Action::Close:
+      view_.closeDialog();
+      break;
+    case layout::Action::None:
+      break;
+  }
+}
+
 void MainFormFlow::Button1Click() {
   helpFile_ = kHelpFile;
   handle([this] { showHelp(std::nullopt); });
 }
 
-void MainFormFlow::helpRequested(int context) {
-  handle([&] { showHelp(context); });
+void MainFormFlow::helpRequested(std::string_view focusedControl) {
+  handle([&] { showHelp(layout::helpContextOf(focusedControl)); });
 }
 
 void MainFormFlow::showHelp(std::optional<int> context) {

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "app/flow/launch_arguments.hpp"
+#include "app/flow/layout.hpp"
 #include "app/flow/run_interface.hpp"
 #include "app/flow/run_log.hpp"
 
 // TMForm's behaviour, whatever toolkit draws the dialog: its creation from the
 // command line, the two buttons, help, and the close handler that leaves the
 // result code for the calling program. A view draws the controls of
-// layout.hpp and answers the calls below.
+// layout.hpp, hands a control's activation and F1 to the flow, and answers
+// the calls below.
 namespace thp::flow {
 
 inline constexpr const char* kTitle = "TransHorvalPladuna";  // captions every message box
@@ -50,12 +52,17 @@ class MainFormFlow {
   // by hand.
   void FormCreate(const std::vector<std::string>& arguments);
 
+  // A control activated (clicked, or Return on it): does what the layout
+  // gives it to do.
+  void activate(layout::Action action);
+
   void BExportarClick();
   void BImportarClick();
   // The help button: the help file's table of contents.
   void Button1Click();
-  // F1: the topic of the help context of the focused control.
-  void helpRequested(int context);
+  // F1: the topic of the help context of the control that has the focus,
+  // named as in the layout; empty when no control has it.
+  void helpRequested(std::string_view focusedControl);
 
   // The close handler. Embedded, it writes CodigoResultado under
   // [Transformadores] Transformado of Horvalen.ini; false, with the error

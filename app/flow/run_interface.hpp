@@ -14,20 +14,34 @@ struct DialogState {
   std::filesystem::path FicheroXML;  // the exchange document chosen last
 };
 
+// A file-open dialog as every view shows it (OpenDialogXML asks for the
+// exchange document). The name typed need not exist: whoever asked checks it.
+struct FileOpenDialog {
+  std::string_view title;
+  std::string_view filterDescription;  // one filter: "*.xml|*.xml" is this and
+  std::string_view filterPatterns;     // these, as the filter's notation pairs them
+  std::string_view defaultExt;         // added to a name typed without one
+  std::filesystem::path fileName;      // where it starts: the file confirmed last, if any
+};
+
 // What a run of the dialog needs of its view: a toolkit's dialog, or a test.
 class RunUserInterface {
  public:
   virtual ~RunUserInterface() = default;
-  // Asks for the exchange document; nothing when the user cancels.
-  virtual std::optional<std::filesystem::path> chooseExchangeDocument() = 0;
+  // Shows the file-open dialog for the exchange document; the full path
+  // confirmed, nothing when the user cancels.
+  virtual std::optional<std::filesystem::path> chooseExchangeDocument(
+      const FileOpenDialog& dialog) = 0;
   // Shows a message (UTF-8) and returns once the user has acknowledged it.
   virtual void showMessage(std::string_view message) = 0;
   // The same for the message that ends a run, with the run's report behind it
   // for whoever wants to read it.
   virtual void showReport(std::string_view message, std::string_view details) = 0;
-  // Switches the busy indication on or off.
+  // Switches the busy indication on or off. Not counted: one call with false
+  // ends it however often it was switched on, so no run leaves the next busy.
   virtual void setBusy(bool busy) = 0;
-  // Closes the dialog (embedded mode).
+  // Closes the dialog, which runs the close handler (after a run: embedded
+  // mode).
   virtual void closeDialog() = 0;
 };
 

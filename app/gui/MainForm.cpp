@@ -17,12 +17,15 @@
 #include "app/gui/centred_dialog.hpp"
 #include "app/gui/gradient_panel.hpp"
 #include "app/gui/gui_platform.hpp"
+#include "app/gui/open_dialog.hpp"
 #include "base/error.hpp"
 #include "storage/platform.hpp"
 
 namespace thp::gui {
 namespace {
 
+// Each widget carries the help context the layout gives it, as a Windows
+// window does; F1 itself asks the flow by the focused control's name.
 constexpr const char* kHelpContextProperty = "HelpContext";
 
 QString fromUtf8(std::string_view text) {
@@ -120,24 +123,17 @@ void TMForm::createControls() {
     if (c.font != nullptr) widget->setFont(fontOf(*c.font));
     widget->setAccessibleName(fromUtf8(c.accessibleName));
     widget->setAccessibleDescription(fromUtf8(c.accessibleDescription));
-    if (c.kind != layout::Kind::Label)
-      widget->setProperty(kHelpContextProperty, layout::kHelpContext);
-    controls_[c.name] = widget;
+    if (c.helpContext != 0) widget->setProperty(kHelpContextProperty, c.helpContext);
+    if (auto* button = qobject_cast<QPushButton*>(widget);
+        button && c.action != layout::Action::None)
+      connect(button, &QPushButton::clicked, this,
+              [this, action = c.action] { flow_.activate(action); });
+    controls_.add(c.name, widget);
   }
   const auto& order = layout::tabOrder();
   for (std::size_t i = 1; i < order.size(); ++i)
     setTabOrder(control(order[i - 1]), control(order[i]));
   control(layout::initialFocus(flow::Panels::Both))->setFocus();
-
-  OpenDialogXML.title = QStringLiteral("Archivo XML");
-  OpenDialogXML.filter = QStringLiteral("*.xml|*.xml");
-  OpenDialogXML.defaultExt = QStringLiteral("xml");
-
-  auto button = [this](std::string_view name) { return static_cast<QPushButton*>(control(name)); };
-  connect(button("BExportar"), &QPushButton::clicked, this, [this] { flow_.BExportarClick(); });
-  connect(button("BImportar"), &QPushButton::clicked, this, [this] { flow_.BImportarClick(); });
-  connect(button("BClose"), &QPushButton::clicked, this, &TMForm::close);
-  connect(button("Button1"), &QPushButton::clicked, this, [this] { flow_.Button1Click(); });
 }
 
 QWidget* TMForm::control(std::string_view name) const { return controls_.at(name); }
@@ -170,11 +166,12 @@ void TMForm::openHelp(const std::filesystem::path& file, std::optional<int> cont
   if (!platform::showHelp(name, context, winId(), failure)) throw Error(failure.toStdString());
 }
 
-std::optional<std::filesystem::path> TMForm::chooseExchangeDocument() {
+std::optional<std::filesystem::path> TMForm::chooseExchangeDocument(const FileOpenDialog& dialog) {
   QWidget* owner = caller_ ? nullptr : this;
   const QRect callerFrame = caller_ ? platform::nativeWindowFrame(caller_->winId()) : QRect();
-  if (!OpenDialogXML.execute(owner, caller_.get(), callerFrame)) return std::nullopt;
-  return toPath(OpenDialogXML.fileName);
+  const std::optional<QString> chosen = showOpenDialog(dialog, owner, caller_.get(), callerFrame);
+  if (!chosen) return std::nullopt;
+  return toPath(*chosen);
 }
 
 void TMForm::showMessage(std::string_view message) {
@@ -186,12 +183,11 @@ void TMForm::showReport(std::string_view message, std::string_view details) {
 }
 
 void TMForm::setBusy(bool busy) {
-  if (busy) {
+  // Override cursors stack; the busy indication does not.
+  if (busy && QApplication::overrideCursor() == nullptr)
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    return;
-  }
-  // Override cursors stack: take them all, so no run can leave the next busy.
-  while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  if (!busy)
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
 }
 
 void TMForm::closeDialog() { close(); }
@@ -240,11 +236,7 @@ void TMForm::closeEvent(QCloseEvent* event) {
 
 void TMForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    QWidget* widget = focusWidget();
-    while (widget != nullptr && !widget->property(kHelpContextProperty).isValid())
-      widget = widget->parentWidget();
-    flow_.helpRequested(widget != nullptr ? widget->property(kHelpContextProperty).toInt()
-                                          : flow::layout::kHelpContext);
+    flow_.helpRequested(controls_.nameOf(focusWidget()));
     return;
   }
   // The dialog has no cancel button, so Escape does not close it.

@@ -5,13 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "app/flow/main_form.hpp"
-#include "app/gui/open_dialog.hpp"
 
 class QWindow;
 
@@ -20,8 +18,9 @@ namespace thp::gui {
 // The program's one dialog drawn with Qt: the export to Horvalen's tables on
 // the left, the import of Horvalen's solution on the right, help and close in
 // the strip below. What it does lives in flow::MainFormFlow; this class draws
-// the controls of the layout, embeds itself in the caller's window, and shows
-// the file dialog, the messages, the busy cursor and the help.
+// the controls of the layout, hands their activation and F1 to the flow,
+// embeds itself in the caller's window, and shows the file dialog, the
+// messages, the busy cursor and the help the flow asks for.
 class TMForm : public QDialog, public flow::MainFormView {
   Q_OBJECT
 
@@ -35,7 +34,8 @@ class TMForm : public QDialog, public flow::MainFormView {
   // "Horvalen.ini" in the program directory.
   std::filesystem::path resultFile() const { return flow_.resultFile(); }
 
-  std::optional<std::filesystem::path> chooseExchangeDocument() override;
+  std::optional<std::filesystem::path> chooseExchangeDocument(
+      const FileOpenDialog& dialog) override;
   void showMessage(std::string_view message) override;
   void showReport(std::string_view message, std::string_view details) override;
   void setBusy(bool busy) override;
@@ -62,8 +62,7 @@ class TMForm : public QDialog, public flow::MainFormView {
 
   flow::MainFormFlow flow_;
   std::unique_ptr<QWindow> caller_;  // the calling program's window, embedded mode only
-  std::map<std::string_view, QWidget*> controls_;
-  OpenDialog OpenDialogXML;
+  flow::layout::DrawnControls<QWidget*> controls_;
 };
 
 }  // namespace thp::gui

@@ -7,36 +7,40 @@
 #include "app/gui/centred_dialog.hpp"
 
 namespace thp::gui {
+namespace {
 
-QStringList OpenDialog::nameFilters() const {
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& description = parts[i];
-    const QString& patterns = parts[i + 1];
-    filters << (description == patterns
-                    ? patterns
-                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-  }
-  return filters;
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool OpenDialog::execute(QWidget* parent, QWindow* caller, QRect callerFrame) {
-  CentredDialog<QFileDialog> dialog(parent, title);
+// The filter as Qt names it: "*.xml" for a filter described by its own
+// patterns, else "description (patterns)".
+QString nameFilter(const FileOpenDialog& description) {
+  const QString patterns = fromUtf8(description.filterPatterns);
+  if (description.filterDescription == description.filterPatterns) return patterns;
+  return fromUtf8(description.filterDescription) + QStringLiteral(" (") + patterns +
+         QLatin1Char(')');
+}
+
+}  // namespace
+
+std::optional<QString> showOpenDialog(const FileOpenDialog& description, QWidget* parent,
+                                      QWindow* caller, QRect callerFrame) {
+  CentredDialog<QFileDialog> dialog(parent, fromUtf8(description.title));
   dialog.setObjectName(QStringLiteral("OpenDialogXML"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(nameFilters());
-  dialog.setDefaultSuffix(defaultExt);
-  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  dialog.setNameFilters({nameFilter(description)});
+  dialog.setDefaultSuffix(fromUtf8(description.defaultExt));
+  if (!description.fileName.empty())
+    dialog.selectFile(QFileInfo(description.fileName).absoluteFilePath());
   if (!parent && caller) {
     dialog.winId();
     dialog.windowHandle()->setTransientParent(caller);
     dialog.over = callerFrame;
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  fileName = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
-  return true;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
 }
 
 }  // namespace thp::gui

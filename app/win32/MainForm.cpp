@@ -10,6 +10,7 @@
 #include "app/win32/high_contrast.hpp"
 #include "app/win32/report_box.hpp"
 #include "app/win32/text.hpp"
+#include "app/win32/window_handles.hpp"
 #include "base/error.hpp"
 #include "storage/platform.hpp"
 
@@ -27,11 +28,11 @@ std::string fontKey(const layout::Font& font) {
          (font.bold ? "/bold" : "");
 }
 
-// The filter as the file dialog takes it: "description\0pattern\0…\0\0".
-std::wstring filterList(const std::wstring& filter) {
-  std::wstring list = filter;
-  for (wchar_t& c : list)
-    if (c == L'|') c = L'\0';
+// The filter as the file dialog takes it: "description\0patterns\0\0".
+std::wstring filterList(const FileOpenDialog& dialog) {
+  std::wstring list = widen(dialog.filterDescription);
+  list.push_back(L'\0');
+  list += widen(dialog.filterPatterns);
   list.push_back(L'\0');
   list.push_back(L'\0');
   return list;
@@ -78,36 +79,33 @@ TMForm::TMForm(HINSTANCE instance, const std::vector<std::string>& arguments,
   WNDCLASSEXW formClass{};
   formClass.cbSize = sizeof formClass;
   formClass.lpfnWndProc = windowProc;
+  // A dialog's window: the dialog manager (DefDlgProcW) moves the focus, the
+  // default button and the focus cues together on WM_NEXTDLGCTL.
+  formClass.cbWndExtra = DLGWINDOWEXTRA;
   formClass.hInstance = instance;
   formClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   formClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   formClass.lpszClassName = kFormClass;
-  RegisterClassExW(&formClass);
+  registerWindowClass(formClass);
   registerGradientPanelClass(instance);
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame{0, 0, scaled(layout::kClientWidth), scaled(layout::kClientHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  CreateWindowExW(0, kFormClass, widen(layout::kCaption).c_str(), style, scaled(layout::kLeft),
-                  scaled(layout::kTop), frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                  nullptr, instance, this);
-  if (window_ == nullptr) throw Error("No se puede crear la ventana del diálogo.");
-  SetWindowContextHelpId(window_, layout::kHelpContext);
+  // The window procedure takes the window into window_ as it is created.
+  created(CreateWindowExW(0, kFormClass, widen(layout::kCaption).c_str(), style,
+                          scaled(layout::kLeft), scaled(layout::kTop), frame.right - frame.left,
+                          frame.bottom - frame.top, nullptr, nullptr, instance, this));
+  SetWindowContextHelpId(window_.get(), layout::kHelpContext);
   createFonts();
   createControls();
-
-  OpenDialogXML.title = L"Archivo XML";
-  OpenDialogXML.filter = L"*.xml|*.xml";
-  OpenDialogXML.defaultExt = L"xml";
 
   flow_.FormCreate(arguments);
 }
 
 TMForm::~TMForm() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  window_.reset();
   if (HtmlHelpFunction help = htmlHelp(); help != nullptr) help(nullptr, nullptr, kHhCloseAll, 0);
-  for (auto& [key, font] : fonts_) DeleteObject(font);
-  for (HICON glyph : glyphs_) DestroyIcon(glyph);
 }
 
 int TMForm::scaled(int length) const { return MulDiv(length, dpi_, USER_DEFAULT_SCREEN_DPI); }
@@ -127,10 +125,10 @@ void TMForm::createFonts() {
   auto add = [this](const layout::Font& font) {
     const std::string key = fontKey(font);
     if (fonts_.count(key) != 0) return;
-    fonts_[key] =
+    fonts_[key].reset(
         CreateFontW(-scaled(font.pixelHeight), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(font.family).c_str());
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(font.family).c_str()));
   };
   add(layout::kDialogFont);
   for (const layout::Control& c : layout::controls())
@@ -142,7 +140,7 @@ void TMForm::createControls() {
   // Created in the layout's order, each raised over those before it, so the
   // two upper panels lie in front of the strip.
   for (const layout::Control& c : layout::controls()) {
-    HWND parent = c.parent.empty() ? window_ : control(c.parent);
+    HWND parent = c.parent.empty() ? window_.get() : control(c.parent);
     const std::wstring caption = widen(c.caption);
     const RECT r = scaled(c.place);
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -165,25 +163,25 @@ void TMForm::createControls() {
       default:
         break;
     }
-    HWND window = CreateWindowExW(extended, windowClass, caption.c_str(), style, r.left, r.top,
-                                  r.right - r.left, r.bottom - r.top, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(c.name))),
-                                  instance_, creation);
+    HWND window = created(CreateWindowExW(
+        extended, windowClass, caption.c_str(), style, r.left, r.top, r.right - r.left,
+        r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(c.name))),
+        instance_, creation));
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(
         window, WM_SETFONT,
-        reinterpret_cast<WPARAM>(fonts_.at(fontKey(c.font ? *c.font : layout::kDialogFont))),
+        reinterpret_cast<WPARAM>(fonts_.at(fontKey(c.font ? *c.font : layout::kDialogFont)).get()),
         FALSE);
-    HICON glyph = nullptr;
-    if (c.kind == layout::Kind::OkButton) glyph = okGlyph(glyphSize);
-    if (c.kind == layout::Kind::CloseButton) glyph = closeGlyph(glyphSize);
-    if (glyph != nullptr) {
-      glyphs_.push_back(glyph);
-      SendMessageW(window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph));
+    IconOwner glyph;
+    if (c.kind == layout::Kind::OkButton) glyph.reset(okGlyph(glyphSize));
+    if (c.kind == layout::Kind::CloseButton) glyph.reset(closeGlyph(glyphSize));
+    if (glyph) {
+      SendMessageW(window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph.get()));
+      glyphs_.push_back(std::move(glyph));
     }
-    if (c.kind != layout::Kind::Label) SetWindowContextHelpId(window, layout::kHelpContext);
+    if (c.helpContext != 0) SetWindowContextHelpId(window, static_cast<DWORD>(c.helpContext));
     setAccessibleText(window, widen(c.accessibleName), widen(c.accessibleDescription));
-    controls_[c.name] = window;
+    controls_.add(c.name, window);
   }
   lastFocus_ = control(layout::initialFocus(flow::Panels::Both));
 }
@@ -191,17 +189,17 @@ void TMForm::createControls() {
 HWND TMForm::control(std::string_view name) const { return controls_.at(name); }
 
 HWND TMForm::owner() const {
-  return window_ != nullptr && IsWindowVisible(window_) ? window_ : nullptr;
+  return window_.get() != nullptr && IsWindowVisible(window_.get()) ? window_.get() : nullptr;
 }
 
 int TMForm::run() {
-  ShowWindow(window_, SW_SHOW);
-  UpdateWindow(window_);
-  SetFocus(lastFocus_);
+  ShowWindow(window_.get(), SW_SHOW);
+  UpdateWindow(window_.get());
+  focus(lastFocus_);
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (dialogKey(msg)) continue;
-    if (window_ != nullptr && IsDialogMessageW(window_, &msg)) continue;
+    if (window_.get() != nullptr && IsDialogMessageW(window_.get(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -209,24 +207,25 @@ int TMForm::run() {
 }
 
 bool TMForm::dialogKey(const MSG& msg) {
-  if (window_ == nullptr || msg.message != WM_KEYDOWN) return false;
-  if (msg.hwnd != window_ && IsChild(window_, msg.hwnd) == FALSE) return false;
+  if (window_.get() == nullptr || msg.message != WM_KEYDOWN) return false;
+  if (msg.hwnd != window_.get() && IsChild(window_.get(), msg.hwnd) == FALSE) return false;
   const bool modified = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
   if (msg.wParam == VK_F1 && !modified) {
-    // The help context of the focused control, or of the nearest window
-    // around it that has one.
-    DWORD context = 0;
-    for (HWND w = GetFocus(); w != nullptr && context == 0 && w != GetParent(window_);
-         w = GetParent(w))
-      context = GetWindowContextHelpId(w);
-    flow_.helpRequested(context != 0 ? static_cast<int>(context) : layout::kHelpContext);
+    flow_.helpRequested(controls_.nameOf(GetFocus()));
     return true;
   }
   if (msg.wParam == VK_TAB && !modified) {
     moveFocus(GetKeyState(VK_SHIFT) < 0);
     return true;
   }
-  return false;
+  // The arrows move nothing: the dialog manager would walk the windows'
+  // stacking, not the layout's order.
+  return msg.wParam == VK_LEFT || msg.wParam == VK_RIGHT || msg.wParam == VK_UP ||
+         msg.wParam == VK_DOWN;
+}
+
+void TMForm::focus(HWND control) {
+  SendMessageW(window_.get(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
 // Tab walks the buttons in the layout's order, skipping hidden ones; the
@@ -243,43 +242,36 @@ void TMForm::moveFocus(bool backwards) {
         count;
     HWND candidate = control(order[static_cast<std::size_t>(next)]);
     if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-      SetFocus(candidate);
+      focus(candidate);
       return;
     }
   }
 }
 
 void TMForm::onCommand(int id) {
-  const int index = id - kFirstControlId;
   const auto& all = layout::controls();
-  if (id == IDOK) {  // Return, with no default button: the focused button
-    HWND focus = GetFocus();
-    for (std::size_t i = 0; i < all.size(); ++i)
-      if (all[i].kind != layout::Kind::Label && all[i].kind != layout::Kind::GradientPanel &&
-          control(all[i].name) == focus)
-        onCommand(kFirstControlId + static_cast<int>(i));
+  if (id == IDOK) {  // Return, with no default button: the focused control
+    if (const std::string_view focused = controls_.nameOf(GetFocus()); !focused.empty())
+      flow_.activate(layout::control(focused).action);
     return;
   }
+  const int index = id - kFirstControlId;
   if (index < 0 || index >= static_cast<int>(all.size())) return;  // IDCANCEL: Escape stays
-  const std::string_view name = all[static_cast<std::size_t>(index)].name;
-  if (name == "BExportar") flow_.BExportarClick();
-  if (name == "BImportar") flow_.BImportarClick();
-  if (name == "Button1") flow_.Button1Click();
-  if (name == "BClose") SendMessageW(window_, WM_CLOSE, 0, 0);
+  flow_.activate(all[static_cast<std::size_t>(index)].action);
 }
 
 LRESULT CALLBACK TMForm::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* form = static_cast<TMForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    form->window_ = window;
+    form->window_.reset(window);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
   }
   auto* form = reinterpret_cast<TMForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (form == nullptr) return DefDlgProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    form->window_ = nullptr;
-    return DefWindowProcW(window, message, wParam, lParam);
+    form->window_.release();  // Windows destroys it
+    return DefDlgProcW(window, message, wParam, lParam);
   }
   return form->handle(message, wParam, lParam);
 }
@@ -294,11 +286,10 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkMode(dc, TRANSPARENT);
       // In high contrast every label takes the system's text colour.
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-      if (!highContrast())
-        for (const layout::Control& c : layout::controls())
-          if (c.colour && controls_.count(c.name) != 0 &&
-              control(c.name) == reinterpret_cast<HWND>(lParam))
-            SetTextColor(dc, RGB(c.colour->red, c.colour->green, c.colour->blue));
+      const std::string_view label = controls_.nameOf(reinterpret_cast<HWND>(lParam));
+      if (!highContrast() && !label.empty())
+        if (const auto& colour = layout::control(label).colour)
+          SetTextColor(dc, RGB(colour->red, colour->green, colour->blue));
       return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
     case WM_SYSCOLORCHANGE:
@@ -312,13 +303,13 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The focused button is kept while another window is active.
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+        if (focus != nullptr && IsChild(window_.get(), focus)) lastFocus_ = focus;
       } else if (lastFocus_ != nullptr) {
-        SetFocus(lastFocus_);
+        focus(lastFocus_);
       }
       return 0;
     case WM_SETCURSOR:
-      if (busy_ > 0) {
+      if (busy_) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
@@ -329,7 +320,7 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == kFollowCallerTimer) followCaller();
       return 0;
     case WM_CLOSE:
-      if (flow_.FormClose()) DestroyWindow(window_);
+      if (flow_.FormClose()) DestroyWindow(window_.get());
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -337,7 +328,7 @@ LRESULT TMForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefWindowProcW(window_, message, wParam, lParam);
+  return DefDlgProcW(window_.get(), message, wParam, lParam);
 }
 
 bool TMForm::embedInto(std::uint32_t window) {
@@ -351,19 +342,19 @@ bool TMForm::embedInto(std::uint32_t window) {
   const char* asChild = std::getenv("THP_EMBED_AS_CHILD");
   ownedByCaller_ = runningUnderWine() && (asChild == nullptr || std::string(asChild) != "1");
   if (ownedByCaller_) {
-    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPCHILDREN));
-    SetWindowLongPtrW(window_, GWLP_HWNDPARENT,
+    SetWindowLongPtrW(window_.get(), GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPCHILDREN));
+    SetWindowLongPtrW(window_.get(), GWLP_HWNDPARENT,
                       reinterpret_cast<LONG_PTR>(GetAncestor(caller_, GA_ROOT)));
     POINT origin{0, 0};
     ClientToScreen(caller_, &origin);
-    SetWindowPos(window_, HWND_TOP, origin.x, origin.y, width, height,
+    SetWindowPos(window_.get(), HWND_TOP, origin.x, origin.y, width, height,
                  SWP_FRAMECHANGED | SWP_NOACTIVATE);
-    SetTimer(window_, kFollowCallerTimer, kFollowCallerMs, nullptr);
+    SetTimer(window_.get(), kFollowCallerTimer, kFollowCallerMs, nullptr);
   } else {
-    SetWindowLongPtrW(window_, GWL_STYLE, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
-    SetWindowLongPtrW(window_, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
-    SetParent(window_, caller_);
-    SetWindowPos(window_, HWND_TOP, 0, 0, width, height, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    SetWindowLongPtrW(window_.get(), GWL_STYLE, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    SetWindowLongPtrW(window_.get(), GWL_EXSTYLE, WS_EX_CONTROLPARENT);
+    SetParent(window_.get(), caller_);
+    SetWindowPos(window_.get(), HWND_TOP, 0, 0, width, height, SWP_FRAMECHANGED | SWP_NOACTIVATE);
   }
   return true;
 }
@@ -373,21 +364,22 @@ void TMForm::followSystemColours(UINT message, WPARAM wParam, LPARAM lParam) {
   // window.
   if (message == WM_SYSCOLORCHANGE)
     for (const auto& [name, window] : controls_) SendMessageW(window, message, wParam, lParam);
-  RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+  RedrawWindow(window_.get(), nullptr, nullptr,
+               RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void TMForm::followCaller() {
-  if (!ownedByCaller_ || window_ == nullptr) return;
+  if (!ownedByCaller_ || window_.get() == nullptr) return;
   if (IsWindow(caller_) == FALSE) {  // the caller is gone, and a child would be with it
-    DestroyWindow(window_);
+    DestroyWindow(window_.get());
     return;
   }
   POINT origin{0, 0};
   ClientToScreen(caller_, &origin);
   RECT now;
-  GetWindowRect(window_, &now);
+  GetWindowRect(window_.get(), &now);
   if (now.left != origin.x || now.top != origin.y)
-    SetWindowPos(window_, nullptr, origin.x, origin.y, 0, 0,
+    SetWindowPos(window_.get(), nullptr, origin.x, origin.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -400,7 +392,7 @@ void TMForm::arrangePanels(flow::Panels panels) {
       SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   lastFocus_ = control(layout::initialFocus(panels));
-  SetFocus(lastFocus_);
+  focus(lastFocus_);
 }
 
 void TMForm::openHelp(const std::filesystem::path& file, std::optional<int> context) {
@@ -410,16 +402,19 @@ void TMForm::openHelp(const std::filesystem::path& file, std::optional<int> cont
     throw Error("No se puede abrir la ayuda \"" + name +
                 "\": falta en este equipo la Ayuda HTML de Windows (hhctrl.ocx).");
   const std::wstring path = file.wstring();
-  HWND viewer = context
-                    ? help(window_, path.c_str(), kHhHelpContext, static_cast<DWORD_PTR>(*context))
-                    : help(window_, path.c_str(), kHhDisplayToc, 0);
+  HWND viewer =
+      context ? help(window_.get(), path.c_str(), kHhHelpContext, static_cast<DWORD_PTR>(*context))
+              : help(window_.get(), path.c_str(), kHhDisplayToc, 0);
   if (viewer == nullptr) throw Error("No se puede abrir la ayuda \"" + name + "\".");
 }
 
-std::optional<std::filesystem::path> TMForm::chooseExchangeDocument() {
-  std::wstring name = OpenDialogXML.fileName;
+std::optional<std::filesystem::path> TMForm::chooseExchangeDocument(
+    const FileOpenDialog& description) {
+  std::wstring name = description.fileName.wstring();
   name.resize(32768, L'\0');
-  const std::wstring filter = filterList(OpenDialogXML.filter);
+  const std::wstring filter = filterList(description);
+  const std::wstring title = widen(description.title);
+  const std::wstring defaultExt = widen(description.defaultExt);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner();
@@ -427,13 +422,12 @@ std::optional<std::filesystem::path> TMForm::chooseExchangeDocument() {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
-  dialog.lpstrTitle = OpenDialogXML.title.c_str();
-  dialog.lpstrDefExt = OpenDialogXML.defaultExt.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrDefExt = defaultExt.c_str();
   // The name typed need not exist: the run reports a missing document itself.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
   if (GetOpenFileNameW(&dialog) == FALSE) return std::nullopt;
-  OpenDialogXML.fileName = name.c_str();
-  return std::filesystem::path(OpenDialogXML.fileName);
+  return std::filesystem::path(name.c_str());
 }
 
 int TMForm::messageBox(std::string_view text, UINT style) {
@@ -451,12 +445,10 @@ void TMForm::showReport(std::string_view message, std::string_view details) {
 }
 
 void TMForm::setBusy(bool busy) {
-  // Like a stack of busy cursors whose end takes them all: no run can leave
-  // the next one busy.
-  busy_ = busy ? busy_ + 1 : 0;
-  SetCursor(LoadCursorW(nullptr, busy_ > 0 ? IDC_WAIT : IDC_ARROW));
+  busy_ = busy;
+  SetCursor(LoadCursorW(nullptr, busy_ ? IDC_WAIT : IDC_ARROW));
 }
 
-void TMForm::closeDialog() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+void TMForm::closeDialog() { PostMessageW(window_.get(), WM_CLOSE, 0, 0); }
 
 }  // namespace thp::win32

@@ -11,32 +11,25 @@
 
 #include "app/flow/layout.hpp"
 #include "app/flow/main_form.hpp"
+#include "app/win32/window_handles.hpp"
 
 // The program's one dialog drawn with Win32: the export to Horvalen's tables
 // on the left, the import of Horvalen's solution on the right, help and close
 // in the strip below. What it does lives in flow::MainFormFlow; this class
-// draws the controls of the layout at the screen's DPI, embeds itself in the
-// caller's window, and shows the file dialog, the messages, the busy cursor
-// and the help.
+// draws the controls of the layout at the screen's DPI, hands their
+// activation and F1 to the flow, embeds itself in the caller's window, and
+// shows the file dialog, the messages, the busy cursor and the help the flow
+// asks for.
 namespace thp::win32 {
 
 inline constexpr const wchar_t* kFormClass = L"TMForm";
-
-// The file dialog's settings and the path confirmed last, from which the next
-// showing starts.
-struct OpenDialog {
-  std::wstring title;
-  std::wstring filter;  // description and pattern pairs, as "*.xml|*.xml"
-  std::wstring defaultExt;
-  std::wstring fileName;
-};
 
 class TMForm : public flow::MainFormView {
  public:
   // arguments: the command line after the program name (UTF-8);
   // programDirectory: where Horvalen.ini is written and the help file is
   // looked for. Creates the window and runs the flow's creation steps; the
-  // window shows with run().
+  // window shows with run(). Throws thp::Error when Windows makes no window.
   TMForm(HINSTANCE instance, const std::vector<std::string>& arguments,
          const std::filesystem::path& programDirectory);
   ~TMForm() override;
@@ -46,7 +39,8 @@ class TMForm : public flow::MainFormView {
   // Shows the dialog and runs its message loop until it is closed.
   int run();
 
-  std::optional<std::filesystem::path> chooseExchangeDocument() override;
+  std::optional<std::filesystem::path> chooseExchangeDocument(
+      const FileOpenDialog& dialog) override;
   void showMessage(std::string_view message) override;
   void showReport(std::string_view message, std::string_view details) override;
   void setBusy(bool busy) override;
@@ -71,6 +65,8 @@ class TMForm : public flow::MainFormView {
   // Handles the keys the dialog answers itself; true when msg was one.
   bool dialogKey(const MSG& msg);
   void moveFocus(bool backwards);
+  // Gives a control the focus through the dialog manager.
+  void focus(HWND control);
   void onCommand(int id);
   // Redraws the dialog for a change of the system's colours or of high
   // contrast while it is open.
@@ -84,16 +80,17 @@ class TMForm : public flow::MainFormView {
 
   HINSTANCE instance_;
   flow::MainFormFlow flow_;
-  HWND window_ = nullptr;
-  HWND caller_ = nullptr;       // the calling program's window, embedded mode only
-  bool ownedByCaller_ = false;  // embedded as an owned window over it (under Wine)
   int dpi_ = USER_DEFAULT_SCREEN_DPI;
-  std::map<std::string_view, HWND> controls_;
-  std::map<std::string, HFONT> fonts_;
-  std::vector<HICON> glyphs_;
+  // The controls use these until they are destroyed with the window, which is
+  // therefore declared after them and so destroyed first.
+  std::map<std::string, FontOwner> fonts_;
+  std::vector<IconOwner> glyphs_;
+  WindowOwner window_;                          // released once Windows has destroyed it
+  flow::layout::DrawnControls<HWND> controls_;  // the window's descendants
+  HWND caller_ = nullptr;                       // the calling program's window, embedded mode only
+  bool ownedByCaller_ = false;                  // embedded as an owned window over it (under Wine)
   HWND lastFocus_ = nullptr;
-  int busy_ = 0;
-  OpenDialog OpenDialogXML;
+  bool busy_ = false;
 };
 
 // The window id of a control of the layout, by its name ("BExportar"): the

@@ -1,6 +1,7 @@
 #include "app/win32/gradient_panel.hpp"
 
 #include "app/win32/high_contrast.hpp"
+#include "app/win32/window_handles.hpp"
 
 namespace thp::win32 {
 namespace {
@@ -69,7 +70,7 @@ void registerGradientPanelClass(HINSTANCE instance) {
   panelClass.hInstance = instance;
   panelClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   panelClass.lpszClassName = kGradientPanelClass;
-  RegisterClassExW(&panelClass);
+  registerWindowClass(panelClass);
 }
 
 void paintGradient(HWND panel, HDC dc) {

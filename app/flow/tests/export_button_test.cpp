@@ -23,7 +23,9 @@ class FakeUi : public RunUserInterface {
   std::vector<bool> busy;
   int closed = 0;
 
-  std::optional<std::filesystem::path> chooseExchangeDocument() override { return choice; }
+  std::optional<std::filesystem::path> chooseExchangeDocument(const FileOpenDialog&) override {
+    return choice;
+  }
   std::vector<std::string> details;  // behind the message that ends a run
 
   void showMessage(std::string_view message) override { messages.emplace_back(message); }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "app/flow/dialog_runs.hpp"
 
 #include "base/error.hpp"
 #include "tests/support/scratch_dir.hpp"
@@ -22,11 +25,15 @@ class FakeView : public MainFormView {
  public:
   bool windowExists = true;
   bool helpViewerWorks = true;
+  std::optional<std::filesystem::path> choice;
   std::vector<std::string> events;
+  std::vector<FileOpenDialog> fileDialogs;
 
-  std::optional<std::filesystem::path> chooseExchangeDocument() override {
+  std::optional<std::filesystem::path> chooseExchangeDocument(
+      const FileOpenDialog& dialog) override {
     events.emplace_back("choose");
-    return std::nullopt;
+    fileDialogs.push_back(dialog);
+    return choice;
   }
   void showMessage(std::string_view message) override {
     events.push_back("message " + std::string(message));
@@ -132,12 +139,67 @@ TEST_F(MainFormTest, HelpShowsTheContentsOrTheTopicOfTheHelpFileBesideTheProgram
   writeFile(dir_ / "PLADUNA.chm", "ayuda");
   view_.events.clear();
   form_.Button1Click();
-  form_.helpRequested(3);
+  form_.helpRequested("BImportar");
   view_.helpViewerWorks = false;
-  form_.helpRequested(3);
+  form_.helpRequested("");
   EXPECT_EQ(view_.events,
             (std::vector<std::string>{"help PLADUNA.chm contents", "help PLADUNA.chm 3",
                                       "help PLADUNA.chm 3", "error No se puede abrir la ayuda."}));
+}
+
+TEST_F(MainFormTest, EachControlDoesWhatTheLayoutGivesIt) {
+  const std::string missingHelp =
+      "error No se encuentra el archivo de ayuda \"" + (dir_ / "PLADUNA.chm").string() + "\".";
+  const std::map<std::string_view, std::vector<std::string>> cases = {
+      {"BExportar", {"choose", "message No existe archivo"}},
+      {"BImportar",
+       {std::string("message ") + kReminder, "choose",
+        "message No existe archivo XML o Solución."}},
+      {"Button1", {missingHelp}},
+      {"BClose", {"close"}},
+      {"Draw3D1", {}},
+      {"Draw3D2", {}},
+      {"Draw3D3", {}},
+      {"Label1", {}},
+      {"Label3", {}},
+      {"Label4", {}},
+  };
+  for (const layout::Control& c : layout::controls()) {
+    SCOPED_TRACE(std::string(c.name));
+    const auto expected = cases.find(c.name);
+    ASSERT_NE(expected, cases.end()) << "a control with no case";
+    FakeView view;
+    MainFormFlow form(view, dir_.path());
+    form.activate(c.action);
+    EXPECT_EQ(view.events, expected->second);
+  }
+}
+
+TEST_F(MainFormTest, F1ShowsTheTopicOfTheFocusedControlOrOfThePanelAroundIt) {
+  writeFile(dir_ / "PLADUNA.chm", "ayuda");
+  std::vector<std::string_view> focused = {""};
+  for (const layout::Control& c : layout::controls()) focused.push_back(c.name);
+  for (std::string_view name : focused) {
+    view_.events.clear();
+    form_.helpRequested(name);
+    EXPECT_EQ(view_.events, std::vector<std::string>{"help PLADUNA.chm 3"}) << name;
+  }
+}
+
+TEST_F(MainFormTest, TheFileDialogStartsFromTheDocumentChosenLastByEitherButton) {
+  view_.choice = dir_ / "instituto.xml";
+  form_.BImportarClick();
+  view_.choice.reset();  // cancelled
+  form_.BExportarClick();
+  ASSERT_EQ(view_.fileDialogs.size(), 2u);
+  EXPECT_EQ(view_.fileDialogs[0].fileName, std::filesystem::path());
+  EXPECT_EQ(view_.fileDialogs[1].fileName, dir_ / "instituto.xml");
+  for (const FileOpenDialog& shown : view_.fileDialogs) {
+    EXPECT_EQ(shown.title, "Archivo XML");
+    EXPECT_EQ(shown.filterDescription, "*.xml");
+    EXPECT_EQ(shown.filterPatterns, "*.xml");
+    EXPECT_EQ(shown.defaultExt, "xml");
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class RecordingUi : public RunUserInterface {
   std::vector<std::string> events;
   std::vector<std::string> details;
 
-  std::optional<std::filesystem::path> chooseExchangeDocument() override {
+  std::optional<std::filesystem::path> chooseExchangeDocument(const FileOpenDialog&) override {
     events.emplace_back("choose");
     return choice;
   }

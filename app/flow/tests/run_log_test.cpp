@@ -31,7 +31,9 @@ class PickingView : public MainFormView {
   std::vector<std::string> events;
   bool loggedAtLastMessage = false;
 
-  std::optional<std::filesystem::path> chooseExchangeDocument() override { return choice; }
+  std::optional<std::filesystem::path> chooseExchangeDocument(const FileOpenDialog&) override {
+    return choice;
+  }
   void showMessage(std::string_view message) override { shown(message); }
   void showReport(std::string_view message, std::string_view) override { shown(message); }
   void setBusy(bool) override {}

@@ -240,6 +240,14 @@ TEST_F(Dialog, ByHandDrawsTheLayoutAndAnswersTheKeyboard) {
   for (const char* next : {"BImportar", "Button1", "BClose", "BExportar"}) {
     press(form, {VK_TAB});
     EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, next); }, 5000)) << next;
+    // The default button follows the focus, so Return presses the focused one.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return (GetWindowLongPtrW(control(form, next), GWL_STYLE) & BS_TYPEMASK) ==
+                 BS_DEFPUSHBUTTON;
+        },
+        5000))
+        << next << " is not the default button";
   }
   press(form, {VK_TAB}, {VK_SHIFT});
   EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(form, "BClose"); }, 5000));

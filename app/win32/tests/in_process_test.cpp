@@ -19,6 +19,8 @@
 #include "app/win32/gradient_panel.hpp"
 #include "app/win32/report_box.hpp"
 #include "app/win32/text.hpp"
+#include "app/win32/window_handles.hpp"
+#include "base/error.hpp"
 #include "driver.hpp"
 #include "tests/support/scratch_dir.hpp"
 
@@ -193,6 +195,52 @@ TEST_F(InProcess, HighContrastIsFollowedWhileTheDialogIsOpen) {
   EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0)) << "red again once it is off";
   ReleaseDC(window_, dc);
   EXPECT_TRUE(closeTo(paintedAt(panel, 5, 1), start));
+}
+
+// The dialog destroyed by its owner rather than closed (a creation that
+// stopped with an error) takes its window with it and posts no WM_QUIT, which
+// would end at once the message box that reports the error.
+TEST_F(InProcess, DestroyingTheDialogEndsNoMessageLoop) {
+  MSG left;
+  while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  form_.reset();
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// What Windows does not make is said in the user's words; a class that this
+// process registered before is no failure.
+TEST(WindowHandles, AClassOrAWindowThatWindowsDoesNotMakeIsSaid) {
+  const std::string noWindow = "No se puede crear la ventana del diálogo.";
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"THPTestWindow";
+  EXPECT_NO_THROW(registerWindowClass(windowClass));
+  EXPECT_NO_THROW(registerWindowClass(windowClass)) << "registered before";
+
+  WNDCLASSEXW unsized = windowClass;
+  unsized.cbSize = 0;
+  unsized.lpszClassName = L"THPUnsizedWindow";
+  try {
+    registerWindowClass(unsized);
+    ADD_FAILURE() << "a class Windows refuses";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.what(), noWindow);
+  }
+  try {
+    created(CreateWindowExW(0, L"THPNoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr));
+    ADD_FAILURE() << "a window of no class";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.what(), noWindow);
+  }
+  const WindowOwner made(
+      created(CreateWindowExW(0, L"THPTestWindow", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr)));
+  EXPECT_TRUE(IsWindow(made.get()));
 }
 
 }  // namespace
