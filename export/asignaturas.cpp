@@ -1,7 +1,9 @@
 // ASIGT: one record per teaching assignment whose subject is found, joined to
 // its group, subject and teacher by the identifiers the earlier transforms of
 // the run were given.
+#include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "export/section_export.hpp"
@@ -18,10 +20,18 @@ using tables::asigt;
 using tables::grupost;
 using tables::proft;
 
-// The value fields each lookup carries, in the order given to it.
-enum GroupValue : std::size_t { kAbrev, kTurno, kNivel, kCurso, kGrupo, kIdcurso };
-enum SubjectValue : std::size_t { kCod, kCodtarea };
-enum TeacherValue : std::size_t { kTeacherAbrev };
+// The fields each lookup carries; a found record gives their values by their
+// place here.
+constexpr NamedList groupValues{
+    std::to_array<std::string_view>({"ABREV", "TURNO", "NIVEL", "CURSO", "GRUPO", "IDCURSO"})};
+constexpr NamedList subjectValues{std::to_array<std::string_view>({"COD", "CODTAREA"})};
+constexpr NamedList teacherValues{std::to_array<std::string_view>({"ABREV"})};
+
+// Places of fields as a lookup takes them.
+template <std::size_t N>
+std::vector<std::size_t> carried(const std::array<std::size_t, N>& places) {
+  return {places.begin(), places.end()};
+}
 
 // The run's new tables, held exclusively while the assignments are joined to
 // them, and searched by the whole identifier that their transforms stored for
@@ -32,14 +42,13 @@ enum TeacherValue : std::size_t { kTeacherAbrev };
 struct Joins {
   explicit Joins(const ExportContext& context)
       : groupTable(open(context, kGrupost)),
-        groups(groupTable, context.identifiers[kGrupost],
-               {grupost["ABREV"], grupost["TURNO"], grupost["NIVEL"], grupost["CURSO"],
-                grupost["GRUPO"], grupost["IDCURSO"]}),
+        groups(groupTable, context.identifiers[kGrupost], carried(placesIn(grupost, groupValues))),
         subjectTable(open(context, kAsignomt)),
         subjects(subjectTable, context.identifiers[kAsignomt],
-                 {asignomt["COD"], asignomt["CODTAREA"]}),
+                 carried(placesIn(asignomt, subjectValues))),
         teacherTable(open(context, kProft)),
-        teachers(teacherTable, context.identifiers[kProft], {proft["ABREV"]}) {}
+        teachers(teacherTable, context.identifiers[kProft],
+                 carried(placesIn(proft, teacherValues))) {}
 
   static dbf::Table open(const ExportContext& context, TableId table) {
     return dbf::Table::open(context.tables.stagedFile(table), dbf::Access::Exclusive);
@@ -71,7 +80,7 @@ struct AssignmentRecords : SectionRun {
       return sessionsFromHours(valueOf(i, asignatura["nhoras"]), context.decimalSeparator);
     });
 
-    const std::string_view subjectCode = subject ? subject->value(kCod) : "";
+    const std::string_view subjectCode = subject ? subject->value(subjectValues["COD"]) : "";
     if (subjectCode.empty()) {
       note(i, std::string(subjectId), notice::kNoSubject,
            "omitida: su materia no está en ASIGNOMT");
@@ -85,18 +94,18 @@ struct AssignmentRecords : SectionRun {
            "escrita sin profesor: el profesor no está en PROFT");
 
     record.setText(asigt["CASIG"], subjectCode);
-    if (teacher) record.setText(asigt["CPROF"], teacher->value(kTeacherAbrev));
+    if (teacher) record.setText(asigt["CPROF"], teacher->value(teacherValues["ABREV"]));
     if (group) {
-      record.setText(asigt["CGRUP"], group->value(kAbrev));
-      record.setText(asigt["TURNO"], group->value(kTurno));
-      record.setText(asigt["NIVEL"], group->value(kNivel));
-      record.setText(asigt["CURSO"], group->value(kCurso));
-      record.setText(asigt["GRUPO"], group->value(kGrupo));
-      record.setText(asigt["IDCURSO"], group->value(kIdcurso));
+      record.setText(asigt["CGRUP"], group->value(groupValues["ABREV"]));
+      record.setText(asigt["TURNO"], group->value(groupValues["TURNO"]));
+      record.setText(asigt["NIVEL"], group->value(groupValues["NIVEL"]));
+      record.setText(asigt["CURSO"], group->value(groupValues["CURSO"]));
+      record.setText(asigt["GRUPO"], group->value(groupValues["GRUPO"]));
+      record.setText(asigt["IDCURSO"], group->value(groupValues["IDCURSO"]));
     }
     record.setDouble(asigt["HORAS"], double{hours.hours});
     record.setText(asigt["SESIONES"], hours.sessions);
-    record.setText(asigt["CTAREA"], subject->value(kCodtarea));
+    record.setText(asigt["CTAREA"], subject->value(subjectValues["CODTAREA"]));
     record.setText(asigt["NCONEX"], valueOf(i, asignatura["conexion"]));
     record.setText(asigt["IDGRUP"], text::toCp1252(groupId));
     record.setText(asigt["IDASIG"], text::toCp1252(subjectId));

@@ -42,6 +42,16 @@ struct NamedList {
 template <class Item, std::size_t N>
 NamedList(std::array<Item, N>) -> NamedList<Item, N>;
 
+// The places in `list` of the items `names` names, found while compiling: for
+// a subset of a table's fields that code then reads by their place in `names`.
+template <class Item, std::size_t N, std::size_t M>
+consteval std::array<std::size_t, M> placesIn(const NamedList<Item, N>& list,
+                                              const NamedList<std::string_view, M>& names) {
+  std::array<std::size_t, M> places{};
+  for (std::size_t i = 0; i < M; ++i) places[i] = list[names.items[i]];
+  return places;
+}
+
 // Whether every row names its own place as its `id`, so that a table of rows
 // indexed by an enum stays in the enum's order.
 template <class Row, std::size_t N>
