@@ -1,22 +1,12 @@
 // AULAT: one record per room. A room without a code takes the start of its
 // name; codes are unique without regard to case and at most ten characters.
-#include "export/export_context.hpp"
-#include "formats/exchange_sections.hpp"
-#include "formats/timetable_tables.hpp"
+#include "export/section_export.hpp"
 
 namespace thp::exporter {
 namespace {
 
-namespace a = exchange::aula;
-
-struct Fields {
-  std::size_t abrev, nombre, maxalum, idaula;
-  explicit Fields(const dbf::TableLayout& l)
-      : abrev(l.indexOf("ABREV")),
-        nombre(l.indexOf("NOMBRE")),
-        maxalum(l.indexOf("MAXALUM")),
-        idaula(l.indexOf("IDAULA")) {}
-};
+using exchange::aula;
+using tables::aulat;
 
 // A taken code is numbered after its first nine characters while the number
 // fits in ten; a code that is, or so would become, longer than ten is
@@ -33,39 +23,33 @@ std::string roomCode(CaseInsensitiveCodes& codes, const std::string& code) {
   return code;
 }
 
+struct RoomRecords : SectionRun {
+  CaseInsensitiveCodes codes{};
+
+  bool operator()(std::size_t i, dbf::RecordBuffer& record) {
+    const std::string own = valueOf(i, aula["codigo"]);
+    const std::string name = valueOf(i, aula["nombre"]);
+    const std::string code = roomCode(codes, own.empty() ? cut(name, 4) : own);
+    if (code != own)
+      note(i, text::fromCp1252(own.empty() ? name : own), notice::kOtherCode,
+           "escrita con el código '" + text::fromCp1252(code) + "'");
+    codes.add(code);
+
+    record.setText(aulat["ABREV"], code);
+    record.setText(aulat["NOMBRE"], name);
+    onAttribute(i, aula["capacidad_alumnos"], [&] {
+      record.setIntegerFromText(aulat["MAXALUM"], valueOf(i, aula["capacidad_alumnos"]));
+    });
+    const Identifier identifier = identifierOf(i, aula["idaula"], kAulat, aulat["IDAULA"], false);
+    record.setText(aulat["IDAULA"], identifier.stored);
+    return true;
+  }
+};
+
 }  // namespace
 
 void ExportarAulas(ExportContext& context) {
-  const xml::Section& section = context.document.section(exchange::kAulas);
-  dbf::TableWriter& writer = context.tables.writer(kAulat);
-  if (sectionIsTaken(section)) {
-    static const Fields f(layoutOf(kAulat));
-    dbf::RecordBuffer record(layoutOf(kAulat));
-    CaseInsensitiveCodes codes;
-    for (std::size_t i = 0; i < section.size(); ++i) {
-      const std::string own = valueOf(section, i, a::codigo);
-      const std::string name = valueOf(section, i, a::nombre);
-      const std::string code = roomCode(codes, own.empty() ? cut(name, 4) : own);
-      if (code != own)
-        context.report.note(exchange::kAulas, i, text::fromCp1252(own.empty() ? name : own),
-                            notice::kOtherCode,
-                            "escrita con el código '" + text::fromCp1252(code) + "'");
-      codes.add(code);
-
-      record.clear();
-      record.setText(f.abrev, code);
-      record.setText(f.nombre, name);
-      onAttribute(context, exchange::kAulas, i, a::capacidad_alumnos, [&] {
-        record.setIntegerFromText(f.maxalum, valueOf(section, i, a::capacidad_alumnos));
-      });
-      const Identifier identifier =
-          identifierOf(context, exchange::kAulas, i, a::idaula, layoutOf(kAulat), "IDAULA", false);
-      record.setText(f.idaula, identifier.stored);
-      writer.append(record);
-    }
-  }
-  context.tables.finish(kAulat);
-  context.report.records[kAulat] = writer.recordCount();
+  exportSection<RoomRecords>(context, exchange::kAulas, kAulat);
 }
 
 }  // namespace thp::exporter

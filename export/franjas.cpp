@@ -1,32 +1,14 @@
 // DIASHORAST: one record per time slot, in document order.
 #include <array>
 
-#include "base/error.hpp"
-#include "export/export_context.hpp"
-#include "formats/exchange_sections.hpp"
+#include "export/section_export.hpp"
 #include "formats/numbers.hpp"
-#include "formats/timetable_tables.hpp"
 
 namespace thp::exporter {
 namespace {
 
-namespace a = exchange::franja;
-
-struct Fields {
-  std::size_t diho, dia, textodia, hora, textohor, horadesde, horahasta, minutos, marco,
-      sesionOrden;
-  explicit Fields(const dbf::TableLayout& l)
-      : diho(l.indexOf("DIHO")),
-        dia(l.indexOf("DIA")),
-        textodia(l.indexOf("TEXTODIA")),
-        hora(l.indexOf("HORA")),
-        textohor(l.indexOf("TEXTOHOR")),
-        horadesde(l.indexOf("HORADESDE")),
-        horahasta(l.indexOf("HORAHASTA")),
-        minutos(l.indexOf("MINUTOS")),
-        marco(l.indexOf("MARCO")),
-        sesionOrden(l.indexOf("SESION_ORDEN")) {}
-};
+using exchange::franja;
+using tables::diashorast;
 
 // Windows-1252 names of the weekdays 1 (Monday) to 7.
 constexpr std::array<const char*, 7> kWeekdays = {"Lunes",
@@ -52,52 +34,44 @@ std::int64_t minutesOf(const std::string& time) {
   return hours * 60 + numbers::toInt(time.substr(3, 2));
 }
 
+struct SlotRecords : SectionRun {
+  bool operator()(std::size_t i, dbf::RecordBuffer& record) const {
+    const auto integer = [&](std::size_t attribute) {
+      return onAttribute(i, attribute, [&] { return numbers::toInt(valueOf(i, attribute)); });
+    };
+    const auto minutesAt = [&](std::size_t attribute, const std::string& time) {
+      return onAttribute(i, attribute, [&] { return minutesOf(time); });
+    };
+    const std::int32_t day = integer(franja["dia_semana"]);
+    const std::int32_t period = integer(franja["posicion"]);
+    const std::string start = valueOf(i, franja["hora_inicio"]);
+    const std::string end = valueOf(i, franja["hora_final"]);
+    const std::int64_t startMinutes = minutesAt(franja["hora_inicio"], start);
+    const std::int64_t minutes = minutesAt(franja["hora_final"], end) - startMinutes;
+    const std::string dayText = std::to_string(day);
+    const std::string periodText = std::to_string(period);
+    if (weekdayName(day).empty())
+      note(i, dayText + "/" + periodText, notice::kWeekdayOutOfRange,
+           "día de la semana fuera de 1 a 7: TEXTODIA queda vacío");
+
+    record.setText(diashorast["DIHO"], dayText + periodText);
+    record.setText(diashorast["DIA"], dayText);
+    record.setText(diashorast["TEXTODIA"], weekdayName(day));
+    record.setText(diashorast["HORA"], periodText);
+    record.setText(diashorast["TEXTOHOR"], periodText + "-" + start + "-" + end);
+    record.setText(diashorast["HORADESDE"], start);
+    record.setText(diashorast["HORAHASTA"], end);
+    record.setText(diashorast["MINUTOS"], std::to_string(minutes));
+    record.setText(diashorast["MARCO"], "0");
+    record.setInteger(diashorast["SESION_ORDEN"], period);
+    return true;
+  }
+};
+
 }  // namespace
 
 void ExportarFranjas(ExportContext& context) {
-  const xml::Section& section = context.document.section(exchange::kFranjas);
-  dbf::TableWriter& writer = context.tables.writer(kDiashorast);
-  if (sectionIsTaken(section)) {
-    static const Fields f(layoutOf(kDiashorast));
-    dbf::RecordBuffer record(layoutOf(kDiashorast));
-    for (std::size_t i = 0; i < section.size(); ++i) {
-      const auto integer = [&](std::size_t attribute) {
-        return onAttribute(context, exchange::kFranjas, i, attribute,
-                           [&] { return numbers::toInt(valueOf(section, i, attribute)); });
-      };
-      const auto minutesAt = [&](std::size_t attribute, const std::string& time) {
-        return onAttribute(context, exchange::kFranjas, i, attribute,
-                           [&] { return minutesOf(time); });
-      };
-      const std::int32_t day = integer(a::dia_semana);
-      const std::int32_t period = integer(a::posicion);
-      const std::string start = valueOf(section, i, a::hora_inicio);
-      const std::string end = valueOf(section, i, a::hora_final);
-      const std::int64_t startMinutes = minutesAt(a::hora_inicio, start);
-      const std::int64_t minutes = minutesAt(a::hora_final, end) - startMinutes;
-      const std::string dayText = std::to_string(day);
-      const std::string periodText = std::to_string(period);
-      if (weekdayName(day).empty())
-        context.report.note(exchange::kFranjas, i, dayText + "/" + periodText,
-                            notice::kWeekdayOutOfRange,
-                            "día de la semana fuera de 1 a 7: TEXTODIA queda vacío");
-
-      record.clear();
-      record.setText(f.diho, dayText + periodText);
-      record.setText(f.dia, dayText);
-      record.setText(f.textodia, weekdayName(day));
-      record.setText(f.hora, periodText);
-      record.setText(f.textohor, periodText + "-" + start + "-" + end);
-      record.setText(f.horadesde, start);
-      record.setText(f.horahasta, end);
-      record.setText(f.minutos, std::to_string(minutes));
-      record.setText(f.marco, "0");
-      record.setInteger(f.sesionOrden, period);
-      writer.append(record);
-    }
-  }
-  context.tables.finish(kDiashorast);
-  context.report.records[kDiashorast] = writer.recordCount();
+  exportSection<SlotRecords>(context, exchange::kFranjas, kDiashorast);
 }
 
 }  // namespace thp::exporter

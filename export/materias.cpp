@@ -1,26 +1,14 @@
 // ASIGNOMT: the catalogue of subjects and activities. One procedure, two passes:
 // the subjects first, then the activities, against the same two registries.
-#include "export/export_context.hpp"
-#include "formats/exchange_sections.hpp"
-#include "formats/timetable_tables.hpp"
+#include "export/section_export.hpp"
 
 namespace thp::exporter {
 namespace {
 
-namespace a = exchange::materia;
+using exchange::materia;
+using tables::asignomt;
 
 enum class Pass { Subjects, Activities };
-
-struct Fields {
-  std::size_t cod, codlargo, nombre, codtarea, estarea, idasig;
-  explicit Fields(const dbf::TableLayout& l)
-      : cod(l.indexOf("COD")),
-        codlargo(l.indexOf("CODLARGO")),
-        nombre(l.indexOf("NOMBRE")),
-        codtarea(l.indexOf("CODTAREA")),
-        estarea(l.indexOf("ESTAREA")),
-        idasig(l.indexOf("IDASIG")) {}
-};
 
 // The code for an element whose name is new: its own code while its first ten
 // characters are not written; else the first free numbered code. A code longer
@@ -35,19 +23,16 @@ std::string codeForNewName(ExactCodes& codes, const std::string& code, const std
   return codes.firstFreeNumbered(first10, 9);
 }
 
-void exportCatalogue(ExportContext& context, Pass pass) {
-  const xml::Section& section = context.document.section(exchange::kMaterias);
-  dbf::TableWriter& writer = context.tables.writer(kAsignomt);
-  if (!sectionIsTaken(section)) return;
+// The subjects' or the activities' records, against the run's two registries.
+struct CatalogueRecords : SectionRun {
+  Pass pass;
 
-  static const Fields f(layoutOf(kAsignomt));
-  dbf::RecordBuffer record(layoutOf(kAsignomt));
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    const std::string code = valueOf(section, i, a::codigo);
-    const std::string name = valueOf(section, i, a::nombre);
+  bool operator()(std::size_t i, dbf::RecordBuffer& record) const {
+    const std::string code = valueOf(i, materia["codigo"]);
+    const std::string name = valueOf(i, materia["nombre"]);
     const bool isActivity =
-        text::fromCp1252(code) == text::trim(section.value(i, a::codigo_actividad));
-    if (isActivity != (pass == Pass::Activities)) continue;
+        text::fromCp1252(code) == text::trim(section.value(i, materia["codigo_actividad"]));
+    if (isActivity != (pass == Pass::Activities)) return false;
 
     const std::string first10 = cut(code, kCodeWidth);
     std::string candidate;
@@ -58,43 +43,43 @@ void exportCatalogue(ExportContext& context, Pass pass) {
       candidate = first10;
     }
     if (context.ListaCodigos.contains(candidate)) {
-      context.report.note(exchange::kMaterias, i, text::fromCp1252(code), notice::kDuplicateSubject,
-                          "omitida: su nombre y su código '" + text::fromCp1252(candidate) +
-                              "' ya están en ASIGNOMT");
-      continue;
+      note(i, text::fromCp1252(code), notice::kDuplicateSubject,
+           "omitida: su nombre y su código '" + text::fromCp1252(candidate) +
+               "' ya están en ASIGNOMT");
+      return false;
     }
     context.ListaCodigos.add(candidate);
     if (candidate != code)
-      context.report.note(exchange::kMaterias, i, text::fromCp1252(code), notice::kOtherCode,
-                          "escrita con el código '" + text::fromCp1252(candidate) + "'");
+      note(i, text::fromCp1252(code), notice::kOtherCode,
+           "escrita con el código '" + text::fromCp1252(candidate) + "'");
 
-    record.clear();
-    record.setText(f.cod, candidate);
-    record.setText(f.codlargo, text::left(name, 10));
-    record.setText(f.nombre, name);
+    record.setText(asignomt["COD"], candidate);
+    record.setText(asignomt["CODLARGO"], text::left(name, 10));
+    record.setText(asignomt["NOMBRE"], name);
     if (pass == Pass::Subjects) {
-      record.setText(f.codtarea, valueOf(section, i, a::codigo_actividad));
-      record.setBoolean(f.estarea, false);
+      record.setText(asignomt["CODTAREA"], valueOf(i, materia["codigo_actividad"]));
+      record.setBoolean(asignomt["ESTAREA"], false);
     } else {
-      record.setText(f.codtarea, candidate);
-      record.setBoolean(f.estarea, true);
+      record.setText(asignomt["CODTAREA"], candidate);
+      record.setBoolean(asignomt["ESTAREA"], true);
     }
-    Identifier identifier = identifierOf(context, exchange::kMaterias, i, a::idmateria,
-                                         layoutOf(kAsignomt), "IDASIG", true);
-    record.setText(f.idasig, identifier.stored);
-    writer.append(record);
+    Identifier identifier =
+        identifierOf(i, materia["idmateria"], kAsignomt, asignomt["IDASIG"], true);
+    record.setText(asignomt["IDASIG"], identifier.stored);
     context.identifiers[kAsignomt].push_back(std::move(identifier.own));
+    return true;
   }
-}
+};
 
 }  // namespace
 
-void ExportarMaterias(ExportContext& context) { exportCatalogue(context, Pass::Subjects); }
+void ExportarMaterias(ExportContext& context) {
+  writeRecords<CatalogueRecords>(context, exchange::kMaterias, kAsignomt, Pass::Subjects);
+}
 
 void ExportarActividades(ExportContext& context) {
-  exportCatalogue(context, Pass::Activities);
-  context.tables.finish(kAsignomt);
-  context.report.records[kAsignomt] = context.tables.writer(kAsignomt).recordCount();
+  writeRecords<CatalogueRecords>(context, exchange::kMaterias, kAsignomt, Pass::Activities);
+  finishTable(context, kAsignomt);
 }
 
 }  // namespace thp::exporter

@@ -5,32 +5,33 @@
 
 namespace thp::exchange {
 
+namespace {
+
+std::vector<std::string> strings(Attributes names) {
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+}  // namespace
+
 const std::vector<xml::SectionQuery>& exportQueries() {
-  static const std::vector<xml::SectionQuery> queries = {
-      {{"centro", "materias", "dmateria"}, {"codigo", "nombre", "codigo_actividad", "idmateria"}},
-      {{"centro", "profesores", "profesor"},
-       {"codigo", "nombre", "apellido1", "apellido2", "documento", "idprofesor"}},
-      {{"centro", "aulas", "daula"}, {"codigo", "nombre", "capacidad_alumnos", "idaula"}},
-      {{"centro", "grupos", "dgrupo"},
-       {"codigo", "nombre", "codigo_nivel", "curso", "cgrupo", "idgrupo", "idcurso"}},
-      {{"centro", "franjashorarias", "franjahoraria"},
-       {"dia_semana", "posicion", "hora_inicio", "hora_final"}},
-      {{"centro", "asignaturas", "dasignatura"},
-       {"cgrupo", "casig", "cprofe", "conexion", "nhoras"}},
-      {{"centro", "solucion_horario"}, {}},
-  };
+  static const std::vector<xml::SectionQuery> queries = [] {
+    std::vector<xml::SectionQuery> all;
+    for (const SectionSpec& section : kSections)
+      all.push_back({{"centro", std::string(section.container), std::string(section.item)},
+                     strings(section.attributes)});
+    all.push_back({{"centro", "solucion_horario"}, {}});
+    return all;
+  }();
   return queries;
 }
 
 const std::vector<std::string>& headerAttributes() {
-  static const std::vector<std::string> attributes = {"codigo_interno", "nombre", "curso",
-                                                      "version"};
+  static const std::vector<std::string> attributes = strings(header.items);
   return attributes;
 }
 
 std::string sectionName(Section section) {
-  const auto& path = exportQueries()[section].path;
-  return path[1] + "/" + path[2];
+  return std::string(kSections[section].container) + "/" + std::string(kSections[section].item);
 }
 
 void requireCentroRoot(const xml::ExchangeDocument& document, const std::filesystem::path& file,

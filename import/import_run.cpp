@@ -51,7 +51,9 @@ struct ImportTables {
   dbf::Table soluc, grupos, profesores, aulas, materias, asignaturas;
 };
 
-// The SOLUC fields the import reads.
+// The SOLUC fields the import reads. SOLUC is the timetabling program's own
+// table, with no layout here: its fields are found by name, once a run,
+// wherever that program put them.
 struct SolucFields {
   std::size_t dia, hora, sesiones, codgrupo, asig, tarea, prof, aula;
   explicit SolucFields(const dbf::Table& t)
@@ -65,21 +67,22 @@ struct SolucFields {
         aula(t.field("AULA")) {}
 };
 
-// The fields of the lookup tables, looked up in this order so that a table
-// lacking one is reported as ever.
+// The fields of the lookup tables, looked up by their layouts' names in the
+// tables as they are now, which the timetabling program may have rewritten;
+// in this order, so that a table lacking one is reported as ever.
 struct LookupFields {
   std::size_t grupoAbrev, materiaCod, profesorAbrev, aulaAbrev, idgrupo, idcurso, idasig, idprof,
       idaula;
   explicit LookupFields(const ImportTables& t)
-      : grupoAbrev(t.grupos.field("ABREV")),
-        materiaCod(t.materias.field("COD")),
-        profesorAbrev(t.profesores.field("ABREV")),
-        aulaAbrev(t.aulas.field("ABREV")),
-        idgrupo(t.grupos.field("IDGRUPO")),
-        idcurso(t.grupos.field("IDCURSO")),
-        idasig(t.materias.field("IDASIG")),
-        idprof(t.profesores.field("IDPROF")),
-        idaula(t.aulas.field("IDAULA")) {}
+      : grupoAbrev(t.grupos.field(tables::grupost.name("ABREV"))),
+        materiaCod(t.materias.field(tables::asignomt.name("COD"))),
+        profesorAbrev(t.profesores.field(tables::proft.name("ABREV"))),
+        aulaAbrev(t.aulas.field(tables::aulat.name("ABREV"))),
+        idgrupo(t.grupos.field(tables::grupost.name("IDGRUPO"))),
+        idcurso(t.grupos.field(tables::grupost.name("IDCURSO"))),
+        idasig(t.materias.field(tables::asignomt.name("IDASIG"))),
+        idprof(t.profesores.field(tables::proft.name("IDPROF"))),
+        idaula(t.aulas.field(tables::aulat.name("IDAULA"))) {}
 };
 
 std::string mapTask(std::string_view task) {
@@ -223,13 +226,13 @@ ImportResult importSolution(const std::filesystem::path& exchangeDocument,
         xml::ExchangeDocument::read(exchangeDocument, {}, exchange::headerAttributes());
     exchange::requireCentroRoot(document, exchangeDocument,
                                 "No se ha escrito ningún documento de resultado.");
-    namespace h = exchange::header;
+    using exchange::header;
     const std::string timestamp =
         settings.exportTimestamp ? *settings.exportTimestamp : platform::localDateTimeNow();
-    const std::string codigo = headerValue(document, h::codigo_interno);
-    const std::string nombre = headerValue(document, h::nombre);
-    const std::string curso = headerValue(document, h::curso);
-    const std::string version = headerValue(document, h::version);
+    const std::string codigo = headerValue(document, header["codigo_interno"]);
+    const std::string nombre = headerValue(document, header["nombre"]);
+    const std::string curso = headerValue(document, header["curso"]);
+    const std::string version = headerValue(document, header["version"]);
     const std::array<xml::Attribute, 5> root = {{{"codigo_interno", codigo},
                                                  {"nombre", nombre},
                                                  {"curso", curso},
