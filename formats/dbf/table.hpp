@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table_format.hpp"
 #include "table_layout.hpp"
 
 namespace thp::dbf {
@@ -16,7 +17,7 @@ namespace thp::dbf {
 // A field as an existing table describes it.
 struct FieldInfo {
   std::string name;
-  char type;
+  FieldType type;      // as the file names it, whether or not the tool knows the letter
   std::size_t offset;  // within the record, after the deletion flag byte
   std::size_t length;
   std::size_t decimals;
