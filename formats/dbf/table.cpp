@@ -1,11 +1,9 @@
 #include "table.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -20,6 +18,9 @@
 
 namespace thp::dbf {
 namespace {
+
+using bytes::loadLittleEndian16;
+using bytes::loadLittleEndian32;
 
 // How the header of a table is laid out, and how its binary fields read.
 enum class Flavor {
@@ -105,7 +106,7 @@ struct Table::Data {
 void Table::Data::parse() {
   const std::size_t size = bytes.size();
   if (size < 1) damaged("el archivo está vacío");
-  const auto version = static_cast<unsigned char>(bytes[0]);
+  const auto version = static_cast<unsigned char>(bytes[format::kVersionAt]);
   const std::optional<Flavor> known = flavorOf(version);
   if (!known) {
     char hex[8];
@@ -118,9 +119,9 @@ void Table::Data::parse() {
       flavor == Flavor::Level7 ? format::kLevel7Header : format::kDBaseHeader;
   if (size < form.fixedSize) damaged("el archivo es más corto que su cabecera");
 
-  const std::size_t count = bytes::loadLittleEndian32(&bytes[format::kRecordCountAt]);
-  const std::size_t headerLength = bytes::loadLittleEndian16(&bytes[format::kHeaderLengthAt]);
-  recordLength = bytes::loadLittleEndian16(&bytes[format::kRecordLengthAt]);
+  const std::size_t count = loadLittleEndian32(&bytes[format::kRecordCountAt]);
+  const std::size_t headerLength = loadLittleEndian16(&bytes[format::kHeaderLengthAt]);
+  recordLength = loadLittleEndian16(&bytes[format::kRecordLengthAt]);
   if (headerLength < form.fixedSize + form.descriptorSize + 1)
     damaged("la longitud de la cabecera es demasiado pequeña");
   if (headerLength > size) damaged("la cabecera es más larga que el archivo");

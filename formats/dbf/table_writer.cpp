@@ -1,7 +1,6 @@
 #include "table_writer.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <string>
