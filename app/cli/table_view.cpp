@@ -68,28 +68,12 @@ std::string_view typeName(FieldType type) {
   }
 }
 
-// Whether the table layer reads the field's value as a binary number or a
-// logical value, rather than as the text it stores.
-bool readAsValue(const Table& table, const dbf::FieldInfo& field) {
-  switch (field.type) {
-    case FieldType::Integer:
-    case FieldType::Logical:
-      return true;
-    case FieldType::Double:
-      return table.info().level == Level::Level7;
-    case FieldType::Binary:
-    case FieldType::Currency:
-      return table.info().level == Level::FoxPro && field.length == 8;
-    default:
-      return false;
-  }
-}
-
 // A field's value as UTF-8: text as stored (right-trimmed; a number or a date
 // trimmed at both ends too), a binary number in decimal, a logical as T or F.
 std::string valueOf(const Table& table, std::size_t record, std::size_t field) {
   const dbf::FieldInfo& info = table.fields()[field];
-  if (readAsValue(table, info)) return table.text(record, field, '.');
+  if (info.type == FieldType::Logical || table.isBinary(field))
+    return table.text(record, field, '.');
   const std::string_view stored = table.rawText(record, field);
   return text::fromCodePage(info.type == FieldType::Character ? stored : text::trim(stored),
                             table.info().codePage);

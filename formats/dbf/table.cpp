@@ -101,6 +101,22 @@ struct Table::Data {
 
   // The value of a numeric field as a double; nullopt for no value.
   std::optional<double> numeric(std::size_t record, std::size_t field) const;
+
+  // Whether the level stores the field's value as a binary number.
+  bool binary(const FieldInfo& info) const {
+    switch (info.type) {
+      case FieldType::Integer:
+        return true;
+      case FieldType::Double:
+        return flavor == Flavor::Level7;
+      case FieldType::Binary:
+        return flavor == Flavor::FoxPro && info.length == field::FoxProDouble::kWidth;
+      case FieldType::Currency:
+        return flavor == Flavor::FoxPro && info.length == field::Currency::kWidth;
+      default:
+        return false;
+    }
+  }
 };
 
 void Table::Data::parse() {
@@ -197,15 +213,16 @@ void Table::Data::describe(unsigned char version) {
 std::optional<double> Table::Data::numeric(std::size_t record, std::size_t field) const {
   const FieldInfo& info = fields[field];
   const char* p = at(record, field);
+  if (info.type == FieldType::Numeric || info.type == FieldType::Float) {
+    try {
+      return field::Numeric::decode({p, info.length});
+    } catch (const Error&) {
+      const std::string_view value = text::trim({p, info.length});
+      badValue(record, field, "'" + text::fromCp1252(value) + "' no es un valor numérico válido");
+    }
+  }
+  if (!binary(info)) return std::nullopt;
   switch (info.type) {
-    case FieldType::Numeric:
-    case FieldType::Float:
-      try {
-        return field::Numeric::decode({p, info.length});
-      } catch (const Error&) {
-        const std::string_view value = text::trim({p, info.length});
-        badValue(record, field, "'" + text::fromCp1252(value) + "' no es un valor numérico válido");
-      }
     case FieldType::Integer:
       if (flavor == Flavor::Level7) {
         const auto value = field::Integer::decode(p);
@@ -213,14 +230,10 @@ std::optional<double> Table::Data::numeric(std::size_t record, std::size_t field
       }
       return field::LittleEndianInteger::decode(p);
     case FieldType::Double:
-      if (flavor != Flavor::Level7) return std::nullopt;
       return field::Double::decode(p);
     case FieldType::Binary:
-      if (flavor != Flavor::FoxPro || info.length != field::FoxProDouble::kWidth)
-        return std::nullopt;
       return field::FoxProDouble::decode(p);
     case FieldType::Currency:
-      if (flavor != Flavor::FoxPro || info.length != field::Currency::kWidth) return std::nullopt;
       return field::Currency::decode(p);
     default:
       return std::nullopt;
@@ -272,6 +285,8 @@ const std::filesystem::path& Table::file() const { return data_->file; }
 std::size_t Table::recordCount() const { return data_->records.size(); }
 const std::vector<FieldInfo>& Table::fields() const { return data_->fields; }
 const TableInfo& Table::info() const { return data_->header; }
+
+bool Table::isBinary(std::size_t field) const { return data_->binary(data_->fields.at(field)); }
 
 bool Table::isDeleted(std::size_t record) const {
   if (record >= data_->records.size())

@@ -67,6 +67,9 @@ class Table {
   std::size_t recordCount() const;
   const std::vector<FieldInfo>& fields() const;
   const TableInfo& info() const;
+  // Whether the field holds a binary number, which text() gives in decimal,
+  // rather than text as stored.
+  bool isBinary(std::size_t field) const;
   // Whether a record is marked deleted (only with Records::All).
   bool isDeleted(std::size_t record) const;
 
