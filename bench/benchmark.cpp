@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,10 +116,7 @@ struct SizeResult {
 std::size_t solucRecordCount(const fs::path& file) {
   const std::string bytes = readText(file);
   if (bytes.size() < 8) fail("SOLUC.DBF too short");
-  std::size_t count = 0;
-  for (int i = 7; i >= 4; --i)
-    count = (count << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-  return count;
+  return thp::bytes::loadLittleEndian32(bytes.data() + 4);  // the header's record count
 }
 
 std::size_t entriesWritten(const fs::path& importOutput) {

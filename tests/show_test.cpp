@@ -215,6 +215,26 @@ TEST_F(ShowTest, TextComesFromTheTablesCodePage) {
   EXPECT_EQ(json["registros"][0]["valores"][0], "Peña");
 }
 
+// Type letters the tool has no name for (level 7's autoincrement and
+// timestamp) show as the file gives them, their bytes as text.
+TEST_F(ShowTest, LettersOfOtherTypesShowAsTheyAre) {
+  const fs::path file =
+      table("OTROS.DBF",
+            thp::testsupport::dbfBytes(
+                DbfLevel::Level7, {{"NOMBRE", 'C', 6}, {"CONTADOR", '+', 4}, {"MARCA", '@', 8}},
+                {{{{"NOMBRE", "Ana"}, {"CONTADOR", "12"}}}}));
+  std::string text;
+  Rows csv;
+  nlohmann::json json;
+  show(file, text, csv, json);
+  for (const char* said : {"  CONTADOR  + (otro)            4          0\n",
+                           "  MARCA     @ (otro)            8          0\n"})
+    EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+  EXPECT_EQ(csv, (Rows{{"NOMBRE", "CONTADOR", "MARCA"}, {"Ana", "12", ""}}));
+  EXPECT_EQ(json["campos"][1]["tipo"], "+");
+  EXPECT_EQ(json["campos"][2]["tipo"], "@");
+}
+
 // The six tables as an export writes them, each value as the table layer
 // reads it.
 TEST_F(ShowTest, TheSixTablesOfAnExport) {

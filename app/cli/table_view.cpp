@@ -14,6 +14,7 @@
 namespace thp::cli::show {
 namespace {
 
+using dbf::FieldType;
 using dbf::Level;
 using dbf::Table;
 
@@ -41,47 +42,30 @@ std::string hexByte(unsigned char value) {
   return text;
 }
 
-std::string_view typeName(char type) {
+std::string_view typeName(FieldType type) {
   switch (type) {
-    case 'C':
+    case FieldType::Character:
       return "carácter";
-    case 'N':
+    case FieldType::Numeric:
       return "numérico";
-    case 'F':
+    case FieldType::Float:
       return "flotante";
-    case 'L':
+    case FieldType::Logical:
       return "lógico";
-    case 'D':
+    case FieldType::Date:
       return "fecha";
-    case 'M':
+    case FieldType::Memo:
       return "memo";
-    case 'I':
+    case FieldType::Integer:
       return "entero";
-    case 'O':
+    case FieldType::Double:
       return "doble";
-    case 'B':
+    case FieldType::Binary:
       return "binario";
-    case 'Y':
+    case FieldType::Currency:
       return "moneda";
     default:
       return "otro";
-  }
-}
-
-// Whether the table layer reads the field's value as a binary number or a
-// logical value, rather than as the text it stores.
-bool readAsValue(const Table& table, const dbf::FieldInfo& field) {
-  switch (field.type) {
-    case 'I':
-    case 'L':
-      return true;
-    case 'O':
-      return table.info().level == Level::Level7;
-    case 'B':
-    case 'Y':
-      return table.info().level == Level::FoxPro && field.length == 8;
-    default:
-      return false;
   }
 }
 
@@ -89,9 +73,11 @@ bool readAsValue(const Table& table, const dbf::FieldInfo& field) {
 // trimmed at both ends too), a binary number in decimal, a logical as T or F.
 std::string valueOf(const Table& table, std::size_t record, std::size_t field) {
   const dbf::FieldInfo& info = table.fields()[field];
-  if (readAsValue(table, info)) return table.text(record, field, '.');
+  if (info.type == FieldType::Logical || table.isBinary(field))
+    return table.text(record, field, '.');
   const std::string_view stored = table.rawText(record, field);
-  return text::fromCodePage(info.type == 'C' ? stored : text::trim(stored), table.info().codePage);
+  return text::fromCodePage(info.type == FieldType::Character ? stored : text::trim(stored),
+                            table.info().codePage);
 }
 
 std::string fieldName(const Table& table, std::size_t field) {
@@ -159,10 +145,6 @@ bool isNumber(std::string_view value) {
   return digit;
 }
 
-bool isNumericType(char type) {
-  return type == 'N' || type == 'F' || type == 'I' || type == 'O' || type == 'B' || type == 'Y';
-}
-
 // A cell of RFC 4180 CSV. A value that a spreadsheet would take for a formula
 // (names come from another program) gets a leading apostrophe, so it shows as
 // text; a number of a numeric field stays a number.
@@ -200,7 +182,7 @@ void writeText(std::ostream& out, const Table& table) {
   for (std::size_t f = 0; f < fields.size(); ++f) {
     out << "  ";
     pad(out, printable(fieldName(table, f)), nameWidth);
-    out << "  " << fields[f].type << ' ';
+    out << "  " << dbf::letterOf(fields[f].type) << ' ';
     pad(out, "(" + std::string(typeName(fields[f].type)) + ")", 12);
     out << "  ";
     pad(out, std::to_string(fields[f].length), 5, true);
@@ -252,7 +234,7 @@ void writeCsv(std::ostream& out, const Table& table) {
   for (std::size_t r = 0; r < table.recordCount(); ++r) {
     if (table.isDeleted(r)) continue;
     for (std::size_t f = 0; f < fields.size(); ++f)
-      out << (f > 0 ? "," : "") << csvCell(valueOf(table, r, f), isNumericType(fields[f].type));
+      out << (f > 0 ? "," : "") << csvCell(valueOf(table, r, f), dbf::isNumeric(fields[f].type));
     out << "\r\n";
   }
 }
@@ -280,7 +262,7 @@ std::string json(const Table& table) {
   for (std::size_t f = 0; f < table.fields().size(); ++f) {
     const dbf::FieldInfo& field = table.fields()[f];
     fields.push_back({{"nombre", fieldName(table, f)},
-                      {"tipo", std::string(1, field.type)},
+                      {"tipo", std::string(1, dbf::letterOf(field.type))},
                       {"ancho", field.length},
                       {"decimales", field.decimals}});
   }

@@ -1,23 +1,26 @@
 #include "table.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "base/byte_order.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "formats/numbers.hpp"
 #include "storage/platform.hpp"
+#include "table_format.hpp"
 
 namespace thp::dbf {
 namespace {
+
+using bytes::loadLittleEndian16;
+using bytes::loadLittleEndian32;
 
 // How the header of a table is laid out, and how its binary fields read.
 enum class Flavor {
@@ -42,24 +45,6 @@ std::optional<Flavor> flavorOf(unsigned char version) {
   return std::nullopt;
 }
 
-std::uint32_t littleEndian(const char* p, std::size_t bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(p[i]);
-  return value;
-}
-
-std::uint64_t littleEndian64(const char* p) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 8; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(p[i]);
-  return value;
-}
-
-std::uint64_t bigEndian(const char* p, std::size_t bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | static_cast<unsigned char>(p[i]);
-  return value;
-}
-
 std::string nameOf(std::string_view area) {
   const std::size_t end = area.find('\0');
   return std::string(text::trimRight(area.substr(0, end)));
@@ -67,12 +52,12 @@ std::string nameOf(std::string_view area) {
 
 // The width a binary field must have; 0 for the other types. B and Y are not
 // here: before Visual FoxPro they were memo-like, and are only read at 8 bytes.
-std::size_t binaryLength(char type, Flavor flavor) {
+std::size_t binaryLength(FieldType type, Flavor flavor) {
   switch (type) {
-    case 'I':
-      return 4;
-    case 'O':
-      return flavor == Flavor::Level7 ? 8 : 0;
+    case FieldType::Integer:
+      return field::Integer::kWidth;
+    case FieldType::Double:
+      return flavor == Flavor::Level7 ? field::Double::kWidth : 0;
     default:
       return 0;
   }
@@ -116,12 +101,28 @@ struct Table::Data {
 
   // The value of a numeric field as a double; nullopt for no value.
   std::optional<double> numeric(std::size_t record, std::size_t field) const;
+
+  // Whether the level stores the field's value as a binary number.
+  bool binary(const FieldInfo& info) const {
+    switch (info.type) {
+      case FieldType::Integer:
+        return true;
+      case FieldType::Double:
+        return flavor == Flavor::Level7;
+      case FieldType::Binary:
+        return flavor == Flavor::FoxPro && info.length == field::FoxProDouble::kWidth;
+      case FieldType::Currency:
+        return flavor == Flavor::FoxPro && info.length == field::Currency::kWidth;
+      default:
+        return false;
+    }
+  }
 };
 
 void Table::Data::parse() {
   const std::size_t size = bytes.size();
   if (size < 1) damaged("el archivo está vacío");
-  const auto version = static_cast<unsigned char>(bytes[0]);
+  const auto version = static_cast<unsigned char>(bytes[format::kVersionAt]);
   const std::optional<Flavor> known = flavorOf(version);
   if (!known) {
     char hex[8];
@@ -130,56 +131,49 @@ void Table::Data::parse() {
                 ")");
   }
   flavor = *known;
-  const bool level7 = flavor == Flavor::Level7;
-  const std::size_t fixedSize = level7 ? 68 : 32;
-  const std::size_t descriptorSize = level7 ? 48 : 32;
-  if (size < fixedSize) damaged("el archivo es más corto que su cabecera");
+  const format::HeaderForm& form =
+      flavor == Flavor::Level7 ? format::kLevel7Header : format::kDBaseHeader;
+  if (size < form.fixedSize) damaged("el archivo es más corto que su cabecera");
 
-  const std::size_t count = littleEndian(&bytes[4], 4);
-  const std::size_t headerLength = littleEndian(&bytes[8], 2);
-  recordLength = littleEndian(&bytes[10], 2);
-  if (headerLength < fixedSize + descriptorSize + 1)
+  const std::size_t count = loadLittleEndian32(&bytes[format::kRecordCountAt]);
+  const std::size_t headerLength = loadLittleEndian16(&bytes[format::kHeaderLengthAt]);
+  recordLength = loadLittleEndian16(&bytes[format::kRecordLengthAt]);
+  if (headerLength < form.fixedSize + form.descriptorSize + 1)
     damaged("la longitud de la cabecera es demasiado pequeña");
   if (headerLength > size) damaged("la cabecera es más larga que el archivo");
   if (recordLength == 0) damaged("la longitud de registro es 0");
 
-  std::size_t pos = fixedSize;
+  std::size_t pos = form.fixedSize;
   std::size_t offset = 0;
   while (true) {
     if (pos >= headerLength) damaged("falta el final de las definiciones de campo");
-    if (bytes[pos] == '\x0D') break;
-    if (pos + descriptorSize > headerLength) damaged("una definición de campo sale de la cabecera");
+    if (bytes[pos] == format::kHeaderTerminator) break;
+    if (pos + form.descriptorSize > headerLength)
+      damaged("una definición de campo sale de la cabecera");
     const char* d = bytes.data() + pos;
     FieldInfo info;
-    if (level7) {
-      info.name = nameOf({d, 32});
-      info.type = d[32];
-      info.length = static_cast<unsigned char>(d[33]);
-      info.decimals = static_cast<unsigned char>(d[34]);
-    } else {
-      info.name = nameOf({d, 11});
-      info.type = d[11];
-      info.length = static_cast<unsigned char>(d[16]);
-      info.decimals = static_cast<unsigned char>(d[17]);
-      // FoxPro keeps the high byte of a long character field's width in the
-      // decimals byte.
-      if (flavor == Flavor::FoxPro && info.type == 'C') {
-        info.length += info.decimals << 8;
-        info.decimals = 0;
-      }
+    info.name = nameOf({d, form.nameSize});
+    info.type = FieldType{d[form.typeAt]};
+    info.length = static_cast<unsigned char>(d[form.lengthAt]);
+    info.decimals = static_cast<unsigned char>(d[form.decimalsAt]);
+    // FoxPro keeps the high byte of a long character field's width in the
+    // decimals byte.
+    if (flavor == Flavor::FoxPro && info.type == FieldType::Character) {
+      info.length += info.decimals << 8;
+      info.decimals = 0;
     }
     const std::string name = text::fromCp1252(info.name);
     if (info.name.empty()) damaged("un campo no tiene nombre");
     if (info.length == 0) damaged("el campo " + name + " tiene longitud 0");
     const std::size_t binary = binaryLength(info.type, flavor);
     if (binary != 0 && info.length != binary)
-      damaged("el campo " + name + " de tipo " + info.type + " no tiene " + std::to_string(binary) +
-              " bytes");
+      damaged("el campo " + name + " de tipo " + letterOf(info.type) + " no tiene " +
+              std::to_string(binary) + " bytes");
     info.offset = offset;
     offset += info.length;
     if (offset + 1 > recordLength) damaged("los campos no caben en la longitud de registro");
     fields.push_back(std::move(info));
-    pos += descriptorSize;
+    pos += form.descriptorSize;
   }
   if (fields.empty()) damaged("no tiene campos");
 
@@ -190,7 +184,7 @@ void Table::Data::parse() {
   records.reserve(total);
   for (std::size_t i = 0; i < total; ++i) {
     const std::size_t start = headerLength + i * recordLength;
-    const bool deleted = bytes[start] == '*';
+    const bool deleted = bytes[start] == format::kDeletedRecord;
     if (deleted) ++header.deletedRecords;
     if (!deleted || wanted == Records::All) records.push_back(start);
   }
@@ -202,7 +196,8 @@ void Table::Data::describe(unsigned char version) {
   switch (flavor) {
     case Flavor::Level7:
       header.level = Level::Level7;
-      header.languageDriverName = nameOf({bytes.data() + 32, 32});
+      header.languageDriverName =
+          nameOf({bytes.data() + format::kDriverNameAt, format::kDriverNameSize});
       break;
     case Flavor::FoxPro:
       header.level = Level::FoxPro;
@@ -211,45 +206,35 @@ void Table::Data::describe(unsigned char version) {
       header.level = (version & 0x7F) == 0x03 ? Level::DBase3 : Level::DBase4;
       break;
   }
-  header.languageDriver = static_cast<unsigned char>(bytes[29]);
+  header.languageDriver = static_cast<unsigned char>(bytes[format::kLanguageDriverAt]);
   header.codePage = codePageOf(header.languageDriver, header.languageDriverName);
 }
 
 std::optional<double> Table::Data::numeric(std::size_t record, std::size_t field) const {
   const FieldInfo& info = fields[field];
   const char* p = at(record, field);
-  switch (info.type) {
-    case 'N':
-    case 'F': {
+  if (info.type == FieldType::Numeric || info.type == FieldType::Float) {
+    try {
+      return field::Numeric::decode({p, info.length});
+    } catch (const Error&) {
       const std::string_view value = text::trim({p, info.length});
-      if (value.empty()) return std::nullopt;
-      try {
-        return numbers::toDouble(value, '.');
-      } catch (const Error&) {
-        badValue(record, field, "'" + text::fromCp1252(value) + "' no es un valor numérico válido");
-      }
+      badValue(record, field, "'" + text::fromCp1252(value) + "' no es un valor numérico válido");
     }
-    case 'I':
+  }
+  if (!binary(info)) return std::nullopt;
+  switch (info.type) {
+    case FieldType::Integer:
       if (flavor == Flavor::Level7) {
-        const auto stored = static_cast<std::uint32_t>(bigEndian(p, 4));
-        if (stored == 0) return std::nullopt;
-        return static_cast<std::int32_t>(stored ^ 0x80000000u);
+        const auto value = field::Integer::decode(p);
+        return value ? std::optional<double>(*value) : std::nullopt;
       }
-      return static_cast<std::int32_t>(littleEndian(p, 4));
-    case 'O': {
-      if (flavor != Flavor::Level7) return std::nullopt;
-      std::uint64_t bits = bigEndian(p, 8);
-      if (bits == 0) return std::nullopt;
-      constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-      bits = (bits & sign) != 0 ? bits & ~sign : ~bits;
-      return std::bit_cast<double>(bits);
-    }
-    case 'B':
-      if (flavor != Flavor::FoxPro || info.length != 8) return std::nullopt;
-      return std::bit_cast<double>(littleEndian64(p));
-    case 'Y':
-      if (flavor != Flavor::FoxPro || info.length != 8) return std::nullopt;
-      return static_cast<double>(static_cast<std::int64_t>(littleEndian64(p))) / 10000.0;
+      return field::LittleEndianInteger::decode(p);
+    case FieldType::Double:
+      return field::Double::decode(p);
+    case FieldType::Binary:
+      return field::FoxProDouble::decode(p);
+    case FieldType::Currency:
+      return field::Currency::decode(p);
     default:
       return std::nullopt;
   }
@@ -301,10 +286,12 @@ std::size_t Table::recordCount() const { return data_->records.size(); }
 const std::vector<FieldInfo>& Table::fields() const { return data_->fields; }
 const TableInfo& Table::info() const { return data_->header; }
 
+bool Table::isBinary(std::size_t field) const { return data_->binary(data_->fields.at(field)); }
+
 bool Table::isDeleted(std::size_t record) const {
   if (record >= data_->records.size())
     throw std::out_of_range("Registro fuera de la tabla " + data_->display);
-  return data_->bytes[data_->records[record]] == '*';
+  return data_->bytes[data_->records[record]] == format::kDeletedRecord;
 }
 
 int codePageOf(unsigned char languageDriver, std::string_view driverName) {
@@ -357,88 +344,59 @@ std::string_view Table::rawText(std::size_t record, std::size_t field) const {
 std::string Table::text(std::size_t record, std::size_t field, char decimalSeparator) const {
   const FieldInfo& info = data_->fields.at(field);
   switch (info.type) {
-    case 'C':
-      return std::string(rawText(record, field));
-    case 'D':
-      return std::string(rawText(record, field).empty() ? std::string_view{}
-                                                        : data_->raw(record, field));
-    case 'L': {
-      const char c = *data_->at(record, field);
-      if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return "T";
-      if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return "F";
-      return "";
+    case FieldType::Character:
+      return std::string(field::Character::decode(data_->raw(record, field)));
+    case FieldType::Date:
+      return std::string(field::Date::decode(data_->raw(record, field)));
+    case FieldType::Logical: {
+      const auto value = field::Logical::decode(*data_->at(record, field));
+      return value ? std::string(1, field::Logical::encode(*value)) : "";
     }
-    case 'I': {
+    case FieldType::Integer: {
       const auto value = data_->numeric(record, field);
       return value ? std::to_string(static_cast<std::int32_t>(*value)) : "";
     }
-    case 'N':
-    case 'F':
-    case 'Y':
-    case 'O':
-    case 'B': {
-      // A number in its shortest form whatever the field's decimals: a whole
-      // period written as N(4,1) reads "1", not "1,0".
-      const auto value = data_->numeric(record, field);
-      return value ? numbers::formatShortest(*value, decimalSeparator) : "";
-    }
     default:
+      if (isNumeric(info.type)) {
+        // A number in its shortest form whatever the field's decimals: a whole
+        // period written as N(4,1) reads "1", not "1,0".
+        const auto value = data_->numeric(record, field);
+        return value ? numbers::formatShortest(*value, decimalSeparator) : "";
+      }
       data_->at(record, field);  // same range check as the readable types
       return "";
   }
 }
 
 std::int32_t Table::integer(std::size_t record, std::size_t field) const {
-  const FieldInfo& info = data_->fields.at(field);
-  switch (info.type) {
-    case 'N':
-    case 'F':
-    case 'I':
-    case 'O':
-    case 'B':
-    case 'Y': {
-      const auto value = data_->numeric(record, field);
-      if (!value) return 0;
-      const double rounded = std::round(*value);
-      // The negated comparison also turns away NaN.
-      if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-            rounded <= std::numeric_limits<std::int32_t>::max()))
-        data_->badValue(
-            record, field,
-            "'" + numbers::formatShortest(*value, '.') + "' no es un valor entero válido");
-      return static_cast<std::int32_t>(rounded);
-    }
-    default: {
-      const std::string_view value = text::trim(rawText(record, field));
-      if (value.empty()) return 0;
-      try {
-        return numbers::toInt(value);
-      } catch (const Error& e) {
-        data_->badValue(record, field, e.what());
-      }
+  if (!isNumeric(data_->fields.at(field).type)) {
+    const std::string_view value = text::trim(rawText(record, field));
+    if (value.empty()) return 0;
+    try {
+      return numbers::toInt(value);
+    } catch (const Error& e) {
+      data_->badValue(record, field, e.what());
     }
   }
+  const auto value = data_->numeric(record, field);
+  if (!value) return 0;
+  const double rounded = std::round(*value);
+  // The negated comparison also turns away NaN.
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max()))
+    data_->badValue(record, field,
+                    "'" + numbers::formatShortest(*value, '.') + "' no es un valor entero válido");
+  return static_cast<std::int32_t>(rounded);
 }
 
 double Table::number(std::size_t record, std::size_t field, char decimalSeparator) const {
-  const FieldInfo& info = data_->fields.at(field);
-  switch (info.type) {
-    case 'N':
-    case 'F':
-    case 'I':
-    case 'O':
-    case 'B':
-    case 'Y':
-      return data_->numeric(record, field).value_or(0.0);
-    default: {
-      const std::string_view value = text::trim(rawText(record, field));
-      if (value.empty()) return 0.0;
-      try {
-        return numbers::toDouble(value, decimalSeparator);
-      } catch (const Error& e) {
-        data_->badValue(record, field, e.what());
-      }
-    }
+  if (isNumeric(data_->fields.at(field).type)) return data_->numeric(record, field).value_or(0.0);
+  const std::string_view value = text::trim(rawText(record, field));
+  if (value.empty()) return 0.0;
+  try {
+    return numbers::toDouble(value, decimalSeparator);
+  } catch (const Error& e) {
+    data_->badValue(record, field, e.what());
   }
 }
 

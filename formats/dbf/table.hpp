@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table_format.hpp"
 #include "table_layout.hpp"
 
 namespace thp::dbf {
@@ -16,7 +17,7 @@ namespace thp::dbf {
 // A field as an existing table describes it.
 struct FieldInfo {
   std::string name;
-  char type;
+  FieldType type;      // as the file names it, whether or not the tool knows the letter
   std::size_t offset;  // within the record, after the deletion flag byte
   std::size_t length;
   std::size_t decimals;
@@ -66,6 +67,9 @@ class Table {
   std::size_t recordCount() const;
   const std::vector<FieldInfo>& fields() const;
   const TableInfo& info() const;
+  // Whether the field holds a binary number, which text() gives in decimal,
+  // rather than text as stored.
+  bool isBinary(std::size_t field) const;
   // Whether a record is marked deleted (only with Records::All).
   bool isDeleted(std::size_t record) const;
 

@@ -7,34 +7,17 @@
 #include "base/text.hpp"
 
 namespace thp::dbf {
-namespace {
-
-// The level fixes the width of its binary and logical fields; a layout that
-// says otherwise would write records the timetabling program misreads.
-std::size_t requiredLength(FieldType type) {
-  switch (type) {
-    case FieldType::Logical:
-      return 1;
-    case FieldType::Integer:
-      return 4;
-    case FieldType::Double:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 TableLayout::TableLayout(std::string tableName, std::vector<FieldDef> fields)
     : name_(std::move(tableName)), fields_(std::move(fields)) {
   if (fields_.empty()) throw std::invalid_argument("La tabla " + name_ + " no tiene campos");
   offsets_.reserve(fields_.size());
   for (const FieldDef& field : fields_) {
-    const std::size_t required = requiredLength(field.type);
-    // Level 7 descriptors hold 31 name characters and a terminating NUL.
-    if (field.name.empty() || field.name.size() > 31 || field.length == 0 ||
-        (required != 0 && field.length != required))
+    // The level fixes the width of its binary and logical fields; a layout
+    // that says otherwise would write records the timetabling program misreads.
+    const std::size_t required = fixedWidth(field.type);
+    if (field.name.empty() || field.name.size() > format::kMaxFieldNameLength ||
+        field.length == 0 || (required != 0 && field.length != required))
       throw std::invalid_argument("Definición no válida del campo " + field.name + " en la tabla " +
                                   name_);
     offsets_.push_back(recordLength_);

@@ -6,19 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace thp::dbf {
+#include "table_format.hpp"
 
-// Field types as their dBase type letters.
-enum class FieldType : char {
-  Character = 'C',
-  Logical = 'L',
-  Integer = 'I',  // 32-bit integer (level 7: sortable big-endian; FoxPro: little-endian)
-  Double = 'O',   // 64-bit floating point (level 7)
-  Numeric = 'N',
-  Float = 'F',
-  Date = 'D',
-  Memo = 'M',
-};
+namespace thp::dbf {
 
 struct FieldDef {
   std::string name;

@@ -1,59 +1,52 @@
 #include "table_writer.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "base/byte_order.hpp"
 #include "base/error.hpp"
 #include "storage/platform.hpp"
+#include "table_format.hpp"
 
 namespace thp::dbf {
 namespace {
 
-constexpr std::size_t kFixedHeaderSize = 68;
-constexpr std::size_t kDescriptorSize = 48;
-constexpr char kHeaderTerminator = '\x0D';
-constexpr char kEndOfFile = '\x1A';
 // Records go to the file in chunks of about this size.
 constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
-void putLittleEndian(char* out, std::uint32_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out[i] = static_cast<char>(value & 0xFF);
-    value >>= 8;
-  }
-}
-
 std::string headerBytes(const TableLayout& layout, std::chrono::year_month_day date) {
+  constexpr format::HeaderForm form = format::kLevel7Header;
   const std::size_t fieldCount = layout.fields().size();
   // No field properties block follows the terminator: the header ends there,
   // as other level 7 writers do for tables without properties.
-  const std::size_t headerLength = kFixedHeaderSize + kDescriptorSize * fieldCount + 1;
+  const std::size_t headerLength = form.fixedSize + form.descriptorSize * fieldCount + 1;
   if (headerLength > 0xFFFF) throw std::invalid_argument("Demasiados campos en " + layout.name());
   std::string header(headerLength, '\0');
-  header[0] = '\x04';  // level 7, no memo file
-  header[1] = static_cast<char>(static_cast<int>(date.year()) - 1900);
-  header[2] = static_cast<char>(static_cast<unsigned>(date.month()));
-  header[3] = static_cast<char>(static_cast<unsigned>(date.day()));
-  // Bytes 4-7 (record count) are completed by finish().
-  putLittleEndian(&header[8], static_cast<std::uint32_t>(headerLength), 2);
-  putLittleEndian(&header[10], static_cast<std::uint32_t>(layout.recordLength()), 2);
-  header[28] = '\0';    // no production index
-  header[29] = '\x57';  // Windows ANSI (code page 1252)
-  const std::string_view driver = "DBWINUS0";
-  driver.copy(&header[32], driver.size());
+  header[format::kVersionAt] = format::kLevel7Version;
+  char* lastUpdate = &header[format::kLastUpdateAt];
+  lastUpdate[0] = static_cast<char>(static_cast<int>(date.year()) - 1900);
+  lastUpdate[1] = static_cast<char>(static_cast<unsigned>(date.month()));
+  lastUpdate[2] = static_cast<char>(static_cast<unsigned>(date.day()));
+  // The record count is completed by finish().
+  bytes::storeLittleEndian16(&header[format::kHeaderLengthAt],
+                             static_cast<std::uint16_t>(headerLength));
+  bytes::storeLittleEndian16(&header[format::kRecordLengthAt],
+                             static_cast<std::uint16_t>(layout.recordLength()));
+  header[format::kProductionIndexAt] = '\0';  // no production index
+  header[format::kLanguageDriverAt] = format::kWindowsAnsiDriver;
+  format::kWindowsAnsiDriverName.copy(&header[format::kDriverNameAt], format::kDriverNameSize);
   for (std::size_t i = 0; i < fieldCount; ++i) {
     const FieldDef& field = layout.fields()[i];
-    char* descriptor = &header[kFixedHeaderSize + kDescriptorSize * i];
-    field.name.copy(descriptor, 31);
-    descriptor[32] = static_cast<char>(field.type);
-    descriptor[33] = static_cast<char>(field.length);
-    descriptor[34] = static_cast<char>(field.decimals);
+    char* descriptor = &header[form.fixedSize + form.descriptorSize * i];
+    field.name.copy(descriptor, format::kMaxFieldNameLength);
+    descriptor[form.typeAt] = letterOf(field.type);
+    descriptor[form.lengthAt] = static_cast<char>(field.length);
+    descriptor[form.decimalsAt] = static_cast<char>(field.decimals);
   }
-  header[headerLength - 1] = kHeaderTerminator;
+  header[headerLength - 1] = format::kHeaderTerminator;
   return header;
 }
 
@@ -100,11 +93,11 @@ void TableWriter::finish() {
   try {
     if (count_ > 0xFFFFFFFFu)
       throw Error("No se puede escribir en " + display_ + ": demasiados registros");
-    buffer_.push_back(kEndOfFile);
+    buffer_.push_back(format::kEndOfFile);
     flushBuffer();
     char count[4];
-    putLittleEndian(count, static_cast<std::uint32_t>(count_), 4);
-    writeAt(4, count, sizeof count);
+    bytes::storeLittleEndian32(count, static_cast<std::uint32_t>(count_));
+    writeAt(format::kRecordCountAt, count, sizeof count);
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)
       throw Error("No se puede escribir en " + display_ + ": " + reason(errno));

@@ -149,6 +149,7 @@ TEST(DbfTableTest, ReadsFoxPro) {
     EXPECT_EQ(table.integer(0, 1), 3);
     EXPECT_EQ(table.number(0, 3, '.'), 1234.5678);
     EXPECT_EQ(table.integer(1, 3), -1);
+    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(table.isBinary(f), f != 2 && f != 4) << f;
   }
 }
 
@@ -165,6 +166,7 @@ TEST(DbfTableTest, ReadsFoxPro2) {
     EXPECT_EQ(table.integer(0, 0), 5);
     EXPECT_EQ(table.text(0, 1, '.'), "");
     EXPECT_EQ(table.text(0, 2, '.'), "Eva");
+    EXPECT_FALSE(table.isBinary(1));
   }
 }
 
@@ -212,6 +214,7 @@ TEST(DbfTableTest, ReadsLevel7) {
     EXPECT_EQ(table.number(2, 1, '.'), -2.5);
     EXPECT_EQ(table.number(1, 1, '.'), 0.0);
     EXPECT_EQ(table.findField("sesion_orden"), 0u);
+    for (std::size_t f = 0; f < 5; ++f) EXPECT_EQ(table.isBinary(f), f < 2) << f;
   }
 }
 
