@@ -12,6 +12,7 @@
 #endif
 
 #include "base/error.hpp"
+#include "base/utf8.hpp"
 #include "storage/platform.hpp"
 #include "storage/retry.hpp"
 
@@ -78,7 +79,7 @@ void appendText(std::string& entry, std::string_view text) {
   std::size_t cutBytes = 0;
   if (text.size() > kRunLogTextLimit) {
     std::size_t end = kRunLogTextLimit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && utf8::isContinuation(text[end])) --end;
     cutBytes = text.size() - end;
     text = text.substr(0, end);
   }

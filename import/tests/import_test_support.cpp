@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "base/utf8.hpp"
 #include "export/export_run.hpp"
 #include "tests/support/libxml2_tree.hpp"
 
@@ -67,17 +68,13 @@ void exportTables(const std::filesystem::path& document, const std::filesystem::
 
 std::string latin1WithReferences(std::string_view utf8) {
   std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k)
-      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    if (code <= 0xFF)
-      out += static_cast<char>(code);
+  while (!utf8.empty()) {
+    const auto character = utf8::decode(utf8);
+    if (character.codePoint <= 0xFF)
+      out += static_cast<char>(character.codePoint);
     else
-      out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ";";
-    i += length;
+      out += "&#" + std::to_string(static_cast<unsigned long>(character.codePoint)) + ";";
+    utf8.remove_prefix(character.length);
   }
   return out;
 }
