@@ -86,7 +86,14 @@ void TableSet::commit() {
 
   std::vector<journal::Replacement> replacements;
   for (auto& staged : staged_) replacements.push_back({staged->temporary(), staged->target()});
-  journal::replaceTogether(directory_, replacements);
+  try {
+    journal::replaceTogether(directory_, replacements);
+  } catch (...) {
+    // A journal left behind names the staged tables: the next run finishes from them.
+    if (journal::isPending(directory_))
+      for (auto& staged : staged_) staged->release();
+    throw;
+  }
   for (auto& staged : staged_) staged->release();
 
   for (std::size_t t = 0; t < kTableCount; ++t) {

@@ -16,7 +16,7 @@ std::vector<std::string> strings(Attributes names) {
 const std::vector<xml::SectionQuery>& exportQueries() {
   static const std::vector<xml::SectionQuery> queries = [] {
     std::vector<xml::SectionQuery> all;
-    for (const SectionSpec& section : kSections)
+    for (const SectionEntry& section : kSections)
       all.push_back({{"centro", std::string(section.container), std::string(section.item)},
                      strings(section.attributes)});
     all.push_back({{"centro", "solucion_horario"}, {}});

@@ -46,13 +46,13 @@ inline constexpr NamedList header{
 
 // Each section with its items' place in the document, /centro/<container>/<item>,
 // in Section order.
-struct SectionSpec {
+struct SectionEntry {
   Section id;
   std::string_view container;
   std::string_view item;
   Attributes attributes;
 };
-inline constexpr std::array<SectionSpec, kSectionCount> kSections = {{
+inline constexpr std::array<SectionEntry, kSectionCount> kSections = {{
     {kMaterias, "materias", "dmateria", materia.items},
     {kProfesores, "profesores", "profesor", profesor.items},
     {kAulas, "aulas", "daula", aula.items},

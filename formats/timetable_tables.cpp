@@ -5,9 +5,9 @@
 namespace thp::tables {
 namespace {
 
-dbf::TableLayout layoutFrom(const TableSpec& table) {
+dbf::TableLayout layoutFrom(const TableEntry& table) {
   std::vector<dbf::FieldDef> fields;
-  for (const FieldSpec& field : table.fields)
+  for (const FieldEntry& field : table.fields)
     fields.push_back({std::string(field.name), field.type, field.length});
   return dbf::TableLayout(std::string(table.name), std::move(fields));
 }
@@ -17,7 +17,7 @@ dbf::TableLayout layoutFrom(const TableSpec& table) {
 const dbf::TableLayout& layoutOf(TableId table) {
   static const std::vector<dbf::TableLayout> layouts = [] {
     std::vector<dbf::TableLayout> all;
-    for (const TableSpec& spec : kTables) all.push_back(layoutFrom(spec));
+    for (const TableEntry& entry : kTables) all.push_back(layoutFrom(entry));
     return all;
   }();
   return layouts[table];

@@ -28,22 +28,27 @@ enum TableId : std::size_t {
 
 // A field as the layouts below give it: a literal, so that the place code
 // names it by is found in its layout while compiling.
-struct FieldSpec {
+struct FieldEntry {
   std::string_view name;
   dbf::FieldType type;
   std::uint8_t length;
 };
 
-constexpr FieldSpec textField(std::string_view name, std::uint8_t width) {
+constexpr FieldEntry textField(std::string_view name, std::uint8_t width) {
   return {name, dbf::FieldType::Character, width};
 }
-constexpr FieldSpec logicalField(std::string_view name) {
-  return {name, dbf::FieldType::Logical, 1};
+constexpr FieldEntry fixedField(std::string_view name, dbf::FieldType type) {
+  return {name, type, static_cast<std::uint8_t>(dbf::fixedWidth(type))};
 }
-constexpr FieldSpec integerField(std::string_view name) {
-  return {name, dbf::FieldType::Integer, 4};
+constexpr FieldEntry logicalField(std::string_view name) {
+  return fixedField(name, dbf::FieldType::Logical);
 }
-constexpr FieldSpec doubleField(std::string_view name) { return {name, dbf::FieldType::Double, 8}; }
+constexpr FieldEntry integerField(std::string_view name) {
+  return fixedField(name, dbf::FieldType::Integer);
+}
+constexpr FieldEntry doubleField(std::string_view name) {
+  return fixedField(name, dbf::FieldType::Double);
+}
 
 // Each table's fields in record order; proft["ABREV"] is the place of PROFT's
 // ABREV, found while compiling.
@@ -74,12 +79,12 @@ inline constexpr NamedList asigt{std::array{
     textField("IDASIG", 10), textField("IDPROF", 10)}};
 
 // Each table with its name and its fields, in TableId order.
-struct TableSpec {
+struct TableEntry {
   TableId id;
   std::string_view name;  // without extension, in capitals
-  std::span<const FieldSpec> fields;
+  std::span<const FieldEntry> fields;
 };
-inline constexpr std::array<TableSpec, kTableCount> kTables = {{
+inline constexpr std::array<TableEntry, kTableCount> kTables = {{
     {kAsignomt, "ASIGNOMT", asignomt.items},
     {kProft, "PROFT", proft.items},
     {kAulat, "AULAT", aulat.items},

@@ -112,7 +112,13 @@ std::optional<std::vector<Entry>> readJournal(const fs::path& journal, const fs:
 void rollForward(const std::vector<Entry>& entries) {
   for (const auto& e : entries)
     if (present(e.staged)) platform::replaceFile(e.staged, e.target);
-  for (const auto& e : entries) removeQuietly(e.aside());
+  // A table set aside whose new version is gone is the only copy left: it goes
+  // back, never away.
+  for (const auto& e : entries)
+    if (present(e.aside()) && !present(e.target))
+      platform::replaceFile(e.aside(), e.target);
+    else
+      removeQuietly(e.aside());
 }
 
 // Puts every entry back that it can, so that as little as possible is left
@@ -157,17 +163,21 @@ void clearAside(const Entry& e) {
 // target, not the name it was to have meanwhile.
 void moveAside(const Entry& e) { platform::replaceFile(e.target, e.aside(), e.target); }
 
+// What a run that could not undo its replacement leaves to the next run.
+enum class LeftToNextRun { Nothing, Replacing, Undoing };
+
 // Throws the error being handled again, saying that the tables are not whole
-// until the next run has put them back.
-[[noreturn]] void throwNotYetWhole(const fs::path& directory) {
+// until the next run has finished what the journal says.
+[[noreturn]] void throwNotYetWhole(const fs::path& directory, LeftToNextRun left) {
   try {
     throw;
   } catch (const Error& failure) {
     const std::string said = failure.what();
     throw Error(said + (said.ends_with('.') ? " " : ". ") + "Las tablas de " +
                     platform::displayPath(directory) +
-                    " aún no están completas: la próxima ejecución de TransHorvalPladuna "
-                    "terminará de dejarlas como estaban.",
+                    " aún no están completas: la próxima ejecución de TransHorvalPladuna " +
+                    (left == LeftToNextRun::Replacing ? "terminará de reemplazarlas."
+                                                      : "terminará de dejarlas como estaban."),
                 failure.code());
   }
 }
@@ -193,15 +203,19 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
     // Undo, waiting out holds far longer: tables left mixed are worse than a
     // wait. Should this be killed too, the journal says to go on undoing.
     const platform::ScopedHoldBudget longer(platform::undoBudget());
-    bool undone = true;
+    LeftToNextRun left = LeftToNextRun::Replacing;
     try {
+      // Without a journal that says to undo, the next run can only go forward,
+      // and nothing may be undone now that it would take for done.
       writeJournal(directory, Direction::Backward, entries);
+      left = LeftToNextRun::Undoing;
       rollBack(entries);
       finish(directory);
+      left = LeftToNextRun::Nothing;
     } catch (const Error&) {
-      undone = false;  // the journal stays, and the next run completes the undoing
+      // the journal stays, and so do the staged files it names
     }
-    if (!undone) throwNotYetWhole(directory);
+    if (left != LeftToNextRun::Nothing) throwNotYetWhole(directory, left);
     throw;
   }
   platform::syncDirectory(directory);
@@ -209,9 +223,11 @@ void replaceTogether(const fs::path& directory, const std::vector<Replacement>& 
   finish(directory);
 }
 
+bool isPending(const fs::path& directory) { return present(directory / kJournalName); }
+
 void recover(const fs::path& directory, const std::vector<std::string>& fileNames) {
   const fs::path journal = directory / kJournalName;
-  if (present(journal)) {
+  if (isPending(directory)) {
     // What a run left half done is finished as patiently as an undo.
     const platform::ScopedHoldBudget longer(platform::undoBudget());
     Direction direction = Direction::Forward;

@@ -21,8 +21,13 @@ struct Replacement {
 // Moves every staged file onto its target. On an error every target is put
 // back as it was and the error is thrown again; a kill at any point leaves
 // either the old set, or a journal from which recover() makes the new set.
+// Should putting back fail too, the journal stays (isPending) for recover():
+// the caller must then leave the staged files where they are.
 void replaceTogether(const std::filesystem::path& directory,
                      const std::vector<Replacement>& replacements);
+
+// Whether directory holds a journal that recover() has still to act on.
+bool isPending(const std::filesystem::path& directory);
 
 // Completes (or, for a replacement that was failing, undoes) what a killed run
 // left in directory, then removes the temporary files a killed run left of the

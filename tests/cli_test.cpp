@@ -399,6 +399,19 @@ TEST_F(CliTest, AReportThatCannotBeWrittenIsNoSuccess) {
   EXPECT_EQ(tables().size(), 6u);  // the export itself finished
   EXPECT_NE(readFile(log_).find("Resultado: error; código de salida 1"), std::string::npos);
   EXPECT_EQ(full({"show", (dir_ / "HTEMP" / "ASIGT.DBF").string()}).exitCode, 1);
+
+  // A reader that has gone before the report comes: a failed write too.
+  thp::testsupport::ProcessOptions options;
+  options.environment = environment_;
+  const auto closed = thp::testsupport::runProcess(
+      "/bin/sh",
+      {"-c", "{ sleep 1; \"$0\" \"$@\"; echo \"salida $?\" >&2; } | true", THP_TOOL, "check",
+       document.string()},
+      options);
+  EXPECT_NE(closed.err.find("No se puede escribir el informe en la salida estándar: "),
+            std::string::npos)
+      << closed.err;
+  EXPECT_NE(closed.err.find("salida 1"), std::string::npos) << closed.err;
 #endif
 }
 

@@ -13,6 +13,8 @@
 
 #include "base/utf16.hpp"
 #include "base/utf8.hpp"
+#else
+#include <csignal>
 #endif
 
 namespace thp::cli {
@@ -24,7 +26,9 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 }
 
 struct ConsoleOutput::Streams {};
-ConsoleOutput::ConsoleOutput() = default;
+// A reader that has gone (`transhorval … | head`) must make a write fail, as a
+// full disk does, not end the process before it says so and logs the run.
+ConsoleOutput::ConsoleOutput() { std::signal(SIGPIPE, SIG_IGN); }
 ConsoleOutput::~ConsoleOutput() = default;
 
 #else

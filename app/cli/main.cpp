@@ -4,7 +4,6 @@
 // run that did not finish to standard error; with --json standard output
 // carries one JSON document instead. Every run is written to the run log.
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "formats/dbf/table.hpp"
 #include "formats/numbers.hpp"
 #include "import/import_run.hpp"
+#include "storage/platform.hpp"
 #include "storage/working_directory.hpp"
 
 namespace {
@@ -141,7 +141,7 @@ void requireWrittenOutput(Ending& ending) {
   if (std::cout) return;
   const int error = errno;
   std::string message = "No se puede escribir el informe en la salida estándar";
-  if (error != 0) message += std::string(": ") + std::strerror(error);
+  if (error != 0) message += ": " + platform::errorText(error);
   message += "\nLo que el proceso haya escrito se queda como está.";
   std::cerr << message << '\n';
   ending.exitCode = cli::kExitError;

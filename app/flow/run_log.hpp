@@ -49,7 +49,6 @@ class RunRecord {
   // (`result`), and the whole report or the whole error (`text`). Only the
   // first call writes; an entry that cannot be written is dropped.
   void write(RunEnd end, std::string_view result, std::string_view text) noexcept;
-  bool written() const { return written_; }
 
  private:
   std::string started_;  // date and time the run began

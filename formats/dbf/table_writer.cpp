@@ -63,14 +63,14 @@ TableWriter::TableWriter(std::filesystem::path file, const TableLayout& layout,
       layout_(&layout),
       lastUpdate_(lastUpdate) {
   const std::string header = headerBytes(layout, lastUpdate_);
-  errno = 0;
+  buffer_.reserve(kFlushSize + layout.recordLength() + header.size());
+  buffer_.assign(header.begin(), header.end());
+  // Opened last: nothing after it can throw and leave the stream open.
   stream_ = platform::openFile(file_, "wb");
   if (stream_ == nullptr)
     throw Error("No se puede escribir en " + display_ + ": " + platform::openFailure());
   // Our own buffer holds the records; stdio's would only copy them once more.
   std::setvbuf(stream_, nullptr, _IONBF, 0);
-  buffer_.reserve(kFlushSize + layout.recordLength() + header.size());
-  buffer_.assign(header.begin(), header.end());
 }
 
 TableWriter::~TableWriter() {

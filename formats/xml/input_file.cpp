@@ -12,8 +12,8 @@
 namespace thp::xml {
 
 InputFile::InputFile(const std::filesystem::path& file) : file_(file) {
-  stream_ = platform::openFile(file, "rb");
-  if (stream_ == nullptr) throw Error(error_text::cannotRead(file_, platform::openFailure()));
+  stream_.reset(platform::openFile(file, "rb"));
+  if (!stream_) throw Error(error_text::cannotRead(file_, platform::openFailure()));
   std::error_code ignored;
   const auto size = std::filesystem::file_size(file, ignored);
   size_ = ignored ? 0 : static_cast<std::uint64_t>(size);
@@ -22,9 +22,7 @@ InputFile::InputFile(const std::filesystem::path& file) : file_(file) {
   if (error_) throw Error(*error_);  // a directory, for one
 }
 
-InputFile::~InputFile() {
-  if (stream_ != nullptr) std::fclose(stream_);
-}
+InputFile::~InputFile() = default;
 
 int InputFile::read(void* context, char* buffer, int length) {
   auto& self = *static_cast<InputFile*>(context);
@@ -44,8 +42,8 @@ int InputFile::read(void* context, char* buffer, int length) {
 }
 
 std::size_t InputFile::readBlock(char* buffer, std::size_t length) {
-  const std::size_t got = std::fread(buffer, 1, length, stream_);
-  if (got < length && std::ferror(stream_)) fail();
+  const std::size_t got = std::fread(buffer, 1, length, stream_.get());
+  if (got < length && std::ferror(stream_.get())) fail();
   return got;
 }
 

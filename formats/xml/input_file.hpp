@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formats/xml/hostile_input_limits.hpp"
+#include "storage/platform.hpp"
 
 namespace thp::xml {
 
@@ -37,7 +38,7 @@ class InputFile {
   void fail();
 
   const std::filesystem::path& file_;
-  std::FILE* stream_ = nullptr;
+  platform::UniqueFile stream_;
   std::uint64_t size_ = 0;
   std::string head_;
   std::size_t headUsed_ = 0;

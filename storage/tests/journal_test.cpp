@@ -79,6 +79,17 @@ TEST_F(JournalTest, AForwardJournalIsCompleted) {
   EXPECT_EQ(get("A.DBF") + get("B.DBF") + get("C.DBF"), "new anew bnew c");
 }
 
+// A forward journal whose new version of a table is gone (removed after a
+// failure) still never loses that table's only copy.
+TEST_F(JournalTest, AForwardJournalNeverRemovesATablesOnlyCopy) {
+  put("A.DBF.thp-previous.tmp", "old a");
+  put("B.DBF", "new b");
+  journal("forward\n1\tA.DBF.thp-1.tmp\tA.DBF\n0\tB.DBF.thp-2.tmp\tB.DBF\n");
+  recover(dir_, kNames);
+  EXPECT_EQ(names(), (std::set<std::string>{"A.DBF", "B.DBF"}));
+  EXPECT_EQ(get("A.DBF"), "old a");
+}
+
 TEST_F(JournalTest, ABackwardJournalIsUndone) {
   // Killed while undoing a failed replacement: A new with its old aside, B
   // untouched, C new where there was none before.
